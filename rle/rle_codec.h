@@ -1,0 +1,52 @@
+// One RleCodec serves one RLE read or one RLE write: the decoders turn an
+// RLE8 or RLE4 stream into receptor rows, the resumable encoder turns 8-bit
+// rows into an RLE8 stream. The codec holds its own reference on the stream
+// for its whole life.
+#pragma once
+
+#include "host/host_files.h"
+#include "pixels/pixel_receptor.h"
+
+#include <memory>
+
+namespace bmp {
+
+struct RleDecodeState;
+struct RleEncodeState;
+
+enum { kInfoHeaderBytes = 40 };
+
+class RleCodec {
+public:
+    // Takes a reference on `stream` and copies the 40-byte information header.
+    RleCodec(HostStream* stream, const uint8_t* infoHeader);
+    // Writes out encoded bytes still held, then drops the stream reference.
+    ~RleCodec();
+    RleCodec(const RleCodec&) = delete;
+    RleCodec& operator=(const RleCodec&) = delete;
+
+    // Decode the rest of the stream into the receptor, one PutRow per row.
+    VekResult DecodeRle8(IVekReceptorPixels* receptor, int32_t width, int32_t height, const PixelFormatInfo* format,
+                         int32_t rowOrder);
+    VekResult DecodeRle4(IVekReceptorPixels* receptor, int32_t width, int32_t height, const PixelFormatInfo* format,
+                         int32_t rowOrder);
+
+    // Validate the header and start the encoder; then one EncodeRow per stored
+    // row, bottom row first. GetEncodedSize gives the bytes handed to the stream.
+    VekResult BeginEncode();
+    VekResult EncodeRow(const uint8_t* row, uint32_t count);
+    VekResult GetEncodedSize(uint32_t* size) const;
+
+    HostStream* stream() const { return stream_; }
+    const uint8_t* header() const { return header_; }
+
+private:
+    void CloseEncoderOutput();
+
+    HostStream* stream_;
+    uint8_t header_[kInfoHeaderBytes];
+    std::unique_ptr<RleDecodeState> decode_;
+    std::unique_ptr<RleEncodeState> encode_;
+};
+
+}  // namespace bmp
