@@ -4,4 +4,5 @@
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${BMP_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/bmpcodec-wine}"
+mkdir -p "$(dirname "$WINEPREFIX")"
 exec wine "$@"

@@ -1,9 +1,9 @@
 #include "frame/interface_object.h"
 
 #include "frame/abi_guard.h"
+#include "frame/new_handler.h"
 
 #include <atomic>
-#include <new>
 
 namespace bmp {
 namespace {
@@ -21,9 +21,7 @@ int32_t LiveObjectCount() { return liveObjects.load(std::memory_order_acquire); 
 void* AllocateRetrying(uint32_t size, HostAllocator* allocator) {
     for (;;) {
         if (void* block = allocator->ops->Allocate(allocator, size)) return block;
-        std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) return nullptr;
-        handler();
+        if (!RunNewHandler(size)) return nullptr;
     }
 }
 

@@ -1,0 +1,12 @@
+// The process-wide new handler, consulted when the host allocator fails.
+#pragma once
+
+#include <cstdint>
+
+namespace bmp {
+
+// Runs the installed new handler once and answers true, or answers false
+// when none is installed. A handler may throw std::bad_alloc.
+bool RunNewHandler(uint32_t size);
+
+}  // namespace bmp

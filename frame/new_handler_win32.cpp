@@ -1,0 +1,39 @@
+#include "frame/new_handler.h"
+
+#include <new>
+
+#include <windows.h>
+
+namespace bmp {
+namespace {
+
+// The C runtime DLL's handler is the one every module of the process shares;
+// its query function is exported under its C++ name.
+using CrtNewHandler = int(__cdecl*)(size_t);
+using QueryNewHandler = CrtNewHandler(__cdecl*)();
+
+CrtNewHandler ProcessNewHandler() {
+    HMODULE crt = GetModuleHandleA("msvcrt.dll");
+    if (crt == nullptr) return nullptr;
+    auto query = reinterpret_cast<QueryNewHandler>(
+        reinterpret_cast<void*>(GetProcAddress(crt, "?_query_new_handler@@YAP6AHI@ZXZ")));
+    return query != nullptr ? query() : nullptr;
+}
+
+}  // namespace
+
+bool RunNewHandler(uint32_t size) {
+    // This module's own C++ runtime is linked in; a handler set through it
+    // comes first, then the process-wide one of the C runtime DLL.
+    if (std::new_handler handler = std::get_new_handler()) {
+        handler();
+        return true;
+    }
+    if (CrtNewHandler handler = ProcessNewHandler()) {
+        handler(size);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace bmp

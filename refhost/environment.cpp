@@ -1,0 +1,58 @@
+#include "refhost/environment.h"
+
+#include "refhost/stream_host.h"
+
+namespace refhost {
+
+Environment::Environment(const ModuleLibrary& module) : module_(module) {
+    callback_ = &Make<CallbackHost>();
+    allocator_ = &Make<AllocatorHost>();
+    ledger_.HeldByHost(callback_->id());
+    ledger_.HeldByHost(allocator_->id());
+}
+
+Environment::~Environment() = default;
+
+uint32_t Environment::AddMemorySource(MemoryFilePtr file) {
+    uint32_t value = nextSource_++;
+    sources_[value] = Source{std::move(file), std::string()};
+    return value;
+}
+
+uint32_t Environment::AddPathSource(const std::string& path) {
+    uint32_t value = nextSource_++;
+    sources_[value] = Source{nullptr, path};
+    return value;
+}
+
+std::unique_ptr<StreamBackend> Environment::SourceBackend(uint32_t value) const {
+    auto found = sources_.find(value);
+    if (found == sources_.end()) return nullptr;
+    if (found->second.memory) return MemoryBackend(found->second.memory);
+    return FileBackend(found->second.path);
+}
+
+const std::string* Environment::SourcePath(uint32_t value) const {
+    auto found = sources_.find(value);
+    if (found == sources_.end() || found->second.memory) return nullptr;
+    return &found->second.path;
+}
+
+StreamHost& Environment::NewMemoryStream(MemoryFilePtr file) { return Make<StreamHost>(MemoryBackend(std::move(file))); }
+
+StreamHost& Environment::NewFileStream(const std::string& path) { return Make<StreamHost>(FileBackend(path)); }
+
+std::vector<std::string> Environment::Problems() const {
+    std::vector<std::string> problems = ledger_.Problems();
+    if (callback_->openResourceUses() != 0)
+        problems.push_back(std::to_string(callback_->openResourceUses()) + " BeginResourceUse without EndResourceUse");
+    return problems;
+}
+
+std::string Environment::Report() const {
+    std::string text;
+    for (const std::string& problem : Problems()) text += problem + "\n";
+    return text;
+}
+
+}  // namespace refhost

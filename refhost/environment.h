@@ -1,0 +1,88 @@
+// One host session: the loaded module, the ledger, the fault plan, the
+// host's callback and allocator, the sources that 32-bit references name,
+// and every host object handed out. Objects live until the environment ends.
+// An environment is used from one thread at a time.
+#pragma once
+
+#include "refhost/faults.h"
+#include "refhost/ledger.h"
+#include "refhost/memory_file.h"
+#include "refhost/module_library.h"
+#include "refhost/services_host.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace refhost {
+
+class StreamBackend;
+class StreamHost;
+
+// FileReference kinds of this host: 2 names a path; 1 a memory file.
+enum { kFileRefMemory = 1 };
+
+class Environment {
+public:
+    explicit Environment(const ModuleLibrary& module);
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    const ModuleLibrary& module() const { return module_; }
+    Ledger& ledger() { return ledger_; }
+    FaultPlan& faults() { return faults_; }
+    CallbackHost& callback() { return *callback_; }
+    AllocatorHost& allocator() { return *allocator_; }
+
+    // Makes a host object owned by this environment, with one reference
+    // held by whoever receives it.
+    template <class T, class... Args>
+    T& Make(Args&&... args) {
+        auto object = std::make_unique<T>(*this, std::forward<Args>(args)...);
+        T& ref = *object;
+        objects_.push_back(std::move(object));
+        return ref;
+    }
+
+    // Sources named by 32-bit values: read sources, file reference values.
+    uint32_t AddMemorySource(MemoryFilePtr file);
+    uint32_t AddPathSource(const std::string& path);
+    FileReference PathReference(const std::string& path) { return {kFileRefPath, AddPathSource(path)}; }
+    FileReference MemoryReference(MemoryFilePtr file) { return {kFileRefMemory, AddMemorySource(std::move(file))}; }
+    std::unique_ptr<StreamBackend> SourceBackend(uint32_t value) const;
+    const std::string* SourcePath(uint32_t value) const;
+
+    // A new, unopened stream with one reference for the caller.
+    StreamHost& NewMemoryStream(MemoryFilePtr file);
+    StreamHost& NewFileStream(const std::string& path);
+
+    // What LookupFormat answers for the BMP format name.
+    uint16_t bmpFormatCode() const { return 0x2B4D; }
+    void RecordStreamRequest(const StreamRequest& request) { lastRequest_ = request; }
+    const std::optional<StreamRequest>& lastStreamRequest() const { return lastRequest_; }
+
+    // Everything out of balance: ledger problems and resource uses left open.
+    std::vector<std::string> Problems() const;
+    std::string Report() const;
+
+private:
+    struct Source {
+        MemoryFilePtr memory;
+        std::string path;
+    };
+
+    const ModuleLibrary& module_;
+    Ledger ledger_;
+    FaultPlan faults_;
+    std::vector<std::unique_ptr<HostObjectBase>> objects_;
+    CallbackHost* callback_ = nullptr;
+    AllocatorHost* allocator_ = nullptr;
+    std::map<uint32_t, Source> sources_;
+    uint32_t nextSource_ = 0x100;
+    std::optional<StreamRequest> lastRequest_;
+};
+
+}  // namespace refhost
