@@ -1,8 +1,31 @@
 #include "tests/support/writer_fixture.h"
 
+#include <cstdio>
 #include <ios>
 
 namespace testing {
+
+std::string ScratchPath(const std::string& name) {
+    return refhost::ModuleLibrary::ProgramFolder() + refhost::platform::PathSeparator() + "scratch-" + name;
+}
+
+Bytes ReadFile(const std::string& path) {
+    Bytes bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    REQUIRE(file != nullptr);
+    if (!bytes.empty()) REQUIRE(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    std::fclose(file);
+}
 
 WriterFixture::WriterFixture() : instance(std::make_unique<refhost::Instance>(env)) {
     REQUIRE(instance->initResult() == kVekOk);

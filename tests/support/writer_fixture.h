@@ -11,8 +11,14 @@
 #include "tests/support/module_fixture.h"
 
 #include <memory>
+#include <string>
 
 namespace testing {
+
+// A file beside the test program, for tests that write real files.
+std::string ScratchPath(const std::string& name);
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
 
 class WriterFixture {
 public:
