@@ -59,8 +59,11 @@ private:
 };
 
 // Writes `count` 3-3-2 indices to dst for `count` RGB pixels of src; rowIndex
-// is the image row (0 = top), whatever the delivery order. Seeds first, also
-// for count 0.
+// is the image row (0 = top), whatever the delivery order. Seeds `generator`
+// first, also for count 0; each run of 16 to 31 pixels then takes 4 values.
+void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+
+// DitherRow with the calling thread's generator.
 void DitherRGBTo332(uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
 
 }  // namespace bmp

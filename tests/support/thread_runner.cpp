@@ -17,6 +17,8 @@ DWORD WINAPI RunTask(LPVOID task) {
 }
 }  // namespace
 
+void YieldThread() { Sleep(0); }
+
 void RunOnThreads(const std::vector<std::function<void()>>& tasks) {
     std::vector<HANDLE> threads;
     for (const auto& task : tasks) {
@@ -34,6 +36,8 @@ void RunOnThreads(const std::vector<std::function<void()>>& tasks) {
 }
 
 #else
+
+void YieldThread() { std::this_thread::yield(); }
 
 void RunOnThreads(const std::vector<std::function<void()>>& tasks) {
     std::vector<std::thread> threads;

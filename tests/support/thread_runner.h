@@ -12,6 +12,9 @@ namespace testing {
 // Starts every task on its own thread at once and waits for all of them.
 void RunOnThreads(const std::vector<std::function<void()>>& tasks);
 
+// Lets another thread run; for tasks that wait on one another.
+void YieldThread();
+
 // A thread of its own starts with the module's per-thread state fresh, as a
 // just-loaded module has it.
 inline void RunOnFreshThread(const std::function<void()>& task) { RunOnThreads({task}); }
