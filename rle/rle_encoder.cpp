@@ -152,14 +152,16 @@ VekResult RleEncodeState::Run(const uint8_t* header) {
                     runLength = 2;
                     step = ContinueRun();
                 } else {
-                    // An absolute run of three: 0, 3, then the literals.
+                    // An absolute run of three: 0, 3, then the literals. The
+                    // run is held in the block from its first byte on, before
+                    // that byte is put, so that none of it can leave early.
+                    output.HoldFrom(output.position());
+                    literalCountPos = output.position() + 1;
                     Put(0);
                     Put(3);
                     Put(runValue);
                     Put(secondValue);
                     Put(currentByte);
-                    literalCountPos = output.position() - 4;
-                    output.HoldFrom(literalCountPos - 1);
                     runValue = currentByte;
                     step = ContinueLiteral();
                 }

@@ -56,7 +56,7 @@ TEST_CASE("each depth's file and information headers, byte for byte") {
          "00 00 12 0B 00 00 12 0B 00 00 00 00 00 00 00 00 00 00"},
     };
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         WriterFixture fixture;
         const Bytes bytes = fixture.Write(c.indexed ? SmallIndexed() : SmallRgb(), c.depth);
         CHECK(bytes.size() == c.fileBytes);
@@ -116,7 +116,7 @@ TEST_CASE("the 8-bit palette: the image's own entries, or the 3-3-2 palette") {
                               {"indices, 300 in use", kPixelIndexed, 300},
                               {"RGB rows announcing two entries", kPixelRGB, 2}};
         for (const Case& c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             PixelSourceHost& source = fixture.Source(refhost::NoiseImage(c.kind, 8, 4, 2, 9));
             source.editInfo = [&](PixelImageInfo& info) {
                 info.format.importantCount = c.importantCount;
@@ -170,7 +170,7 @@ TEST_CASE("the stored layout is checked against the 32-bit position range, divid
         {"RLE8 height 0", kDepth8RLE, 4, 0, 0, LayoutRefusal::kRleDimensions},
     };
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         bmp::StoredLayout layout{};
         CHECK(bmp::ComputeStoredLayout(c.depth, c.width, c.height, c.start, &layout) == c.want);
         if (c.want == LayoutRefusal::kNone) CHECK(int64_t{layout.start} + layout.fileSize <= INT32_MAX);
@@ -196,7 +196,7 @@ TEST_CASE("an image whose file would pass the position range is refused before a
         {"negative height", kDepth24, 3, -2, 0},
     };
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         WriterFixture fixture;
         PixelSourceHost& source = fixture.Source(SmallRgb());
         source.editInfo = [&](PixelImageInfo& info) {

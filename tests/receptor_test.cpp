@@ -51,7 +51,7 @@ TEST_CASE("NegotiateFormat picks by the output depth alone") {
     auto receptor = fixture.instance->Get<IVekReceptorPixels>(kIidVekReceptorPixels);
     REQUIRE(receptor);
     for (const NegotiationCase& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         REQUIRE(fixture.SetDepth(c.depth) == kVekOk);
         std::vector<int32_t> kinds = c.kinds, orders = c.orders;
         PixelSize size = {3, 4};

@@ -48,7 +48,7 @@ TEST_CASE("each accepted pairing stores its pixels as the depth says") {
         {"RLE8 from 4-bit indices", OneRow(kPixelIndexed, 4, {0x12, 0x30}, 3), kDepth8RLE, "00 03 01 02 03 00 00 01"},
     };
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         WriterFixture fixture;
         CHECK(testing::Hex(PixelData(fixture.Write(c.image, c.depth))) == c.stored);
     }

@@ -148,7 +148,7 @@ TEST_CASE("making an options list: host failures are passed up, and the list is 
     IVekWriter* writer = fixture.writer.get();
     for (const Case& c : cases) {
         for (auto slot : {writer->ops->GetExportOptions, writer->ops->GetDefaultExportOptions}) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             fixture.env.faults().Clear();
             fixture.env.faults().FailAt(c.op, c.n, kHostCode);
             HostPropertyList* list = nullptr;
@@ -193,7 +193,7 @@ TEST_CASE("WriteToFile passes host failures up and releases everything it obtain
     };
     const std::string path = testing::ScratchPath("write-to-file-faults.bmp");
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         WriterFixture fixture;
         PixelSourceHost& source = fixture.Source(SmallImage());
         fixture.env.faults().FailAt(c.op, 1, kHostCode);
@@ -271,7 +271,7 @@ TEST_CASE("changing the export options during a write does not change the image 
     };
     const refhost::SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, 5, 3, 5);
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         WriterFixture fixture;
         // What the source is told at BeginImage is what is written.
         const int32_t written = c.call <= 1 ? c.changedTo : c.depth;
