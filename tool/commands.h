@@ -22,5 +22,6 @@ struct Command {
 const std::vector<Command>& Commands();
 
 int RunClasses(const GlobalOptions& options, const Args& args);
+int RunRegister(const GlobalOptions& options, const Args& args);
 
 }  // namespace tool

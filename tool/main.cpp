@@ -10,6 +10,8 @@ namespace tool {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
         {"classes", "list the module's class, instance size and interfaces", &RunClasses},
+        {"register", "register the module with a host registry and print its entries", &RunRegister},
+        {"register", "register the module with a host registry and print its entries", &RunRegister},
     };
     return kCommands;
 }
