@@ -37,8 +37,8 @@ void PrintRate(const char* source, const char* depth, double pixels, double seco
         std::printf("%-10s %-22s   failed\n", source, depth);
         return;
     }
-    std::printf("%-10s %-22s %9.1f MP/s  %8.2f ms  %10zu bytes\n", source, depth, pixels / seconds / 1e6,
-                seconds * 1e3, bytes);
+    std::printf("%-10s %-22s %9.1f MP/s  %8.2f ms  %10zu bytes\n", source, depth, pixels / seconds / 1e6, seconds * 1e3,
+                bytes);
 }
 
 // Nanoseconds a call of DitherRGBTo332 on the given row indices, in order.
@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
         const char* name;
     };
     const Row rows[] = {
-        {"RGB", &rgb, kDepth8, "module 8-bit dithered"}, {"RGB", &rgb, kDepth8RLE, "module RLE8 dithered"},
-        {"RGB", &rgb, kDepth16, "module 16-bit"},        {"RGB", &rgb, kDepth24, "module 24-bit"},
-        {"RGB", &rgb, kDepth32Alpha, "module 32-bit"},   {"indexed", &indexed, kDepth8, "module 8-bit"},
+        {"RGB", &rgb, kDepth8, "module 8-bit dithered"},  {"RGB", &rgb, kDepth8RLE, "module RLE8 dithered"},
+        {"RGB", &rgb, kDepth16, "module 16-bit"},         {"RGB", &rgb, kDepth24, "module 24-bit"},
+        {"RGB", &rgb, kDepth32Alpha, "module 32-bit"},    {"indexed", &indexed, kDepth8, "module 8-bit"},
         {"indexed", &indexed, kDepth8RLE, "module RLE8"},
     };
     for (const Row& row : rows) {
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
     const DitherRow ditherRows[] = {
         {"0 .. 999", Consecutive(0, 1000)},
         {"60,000 .. 60,999", Consecutive(60000, 1000)},
-        {"60,999 .. 60,000 (bottom-up)", [] {
+        {"60,999 .. 60,000 (bottom-up)",
+         [] {
              std::vector<int32_t> r = Consecutive(60000, 1000);
              std::reverse(r.begin(), r.end());
              return r;

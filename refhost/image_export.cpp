@@ -14,11 +14,16 @@ struct DepthProperties {
 
 DepthProperties PropertiesOf(int32_t depth) {
     switch (depth) {
-        case kDepth8: return {8, 0};
-        case kDepth8RLE: return {8, 1};
-        case kDepth16: return {16, 0};
-        case kDepth32Alpha: return {32, 0};
-        default: return {24, 0};
+        case kDepth8:
+            return {8, 0};
+        case kDepth8RLE:
+            return {8, 1};
+        case kDepth16:
+            return {16, 0};
+        case kDepth32Alpha:
+            return {32, 0};
+        default:
+            return {24, 0};
     }
 }
 

@@ -13,8 +13,17 @@ VekResult VEK_CALL SourcePush(HostPixelSource* s, IVekReceptorPixels* receptor, 
 
 const HostPixelSourceOps kSourceOps = {
     REFHOST_UNKNOWN_SLOTS(HostPixelSource),
-    &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot,
-    &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
+    &UnusedHostSlot,
     &SourcePush,
 };
 

@@ -7,9 +7,12 @@ namespace refhost {
 uint32_t SourceImage::rowStride() const {
     const uint32_t w = static_cast<uint32_t>(width);
     switch (kind) {
-        case kPixelRGB: return w * 3;
-        case kPixelRGBA: return w * 4;
-        default: return (w * static_cast<uint32_t>(indexBits) + 7) / 8;
+        case kPixelRGB:
+            return w * 3;
+        case kPixelRGBA:
+            return w * 4;
+        default:
+            return (w * static_cast<uint32_t>(indexBits) + 7) / 8;
     }
 }
 

@@ -20,7 +20,7 @@ struct SourceImage {
     int32_t height = 0;
     int32_t xDpi = 72;
     int32_t yDpi = 72;
-    std::vector<Rgba> palette;   // kPixelIndexed only; alpha unused
+    std::vector<Rgba> palette;    // kPixelIndexed only; alpha unused
     std::vector<uint8_t> pixels;  // height rows of rowStride() bytes, top row first
 
     // Bytes of one row as held: packed indices from the top bits, or 3 or 4 bytes a pixel.

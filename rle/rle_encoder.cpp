@@ -226,8 +226,7 @@ VekResult RleCodec::EncodeRow(const uint8_t* row, uint32_t count) {
     if (!encode_ || (row == nullptr && count != 0)) return kErrGeneric;
     RleEncodeState& state = *encode_;
     // A refused header, a finished image or a failed line: no row is taken.
-    if (state.step == EncodeStep::kValidate || state.step == EncodeStep::kFinished ||
-        state.step == EncodeStep::kFailed)
+    if (state.step == EncodeStep::kValidate || state.step == EncodeStep::kFinished || state.step == EncodeStep::kFailed)
         return state.Run(header_);
     VekResult result = state.input.AppendRow(row, count);
     if (result != kVekOk) return result;

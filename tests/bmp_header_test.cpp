@@ -72,9 +72,9 @@ TEST_CASE("resolutions become pixels per metre, truncated and clamped") {
         uint32_t xPerMetre, yPerMetre;
     };
     const Case cases[] = {
-        {72, 72, 2834, 2834},           // 2834.61 truncated, not rounded up
+        {72, 72, 2834, 2834},  // 2834.61 truncated, not rounded up
         {10, 25, 393, 984},
-        {96, 0, 2834, 2834},            // either below 1: the default for both
+        {96, 0, 2834, 2834},  // either below 1: the default for both
         {0, 96, 2834, 2834},
         {-300, 300, 2834, 2834},
         {54546748, 1, 0x7FFFFFFF, 39},  // a product past the 32-bit range is clamped

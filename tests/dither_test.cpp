@@ -80,8 +80,9 @@ TEST_CASE("the dither gives exactly the given outputs") {
     }
     SUBCASE("twenty pixels: a second run starts at the seventeenth") {
         DitherGenerator generator;
-        CHECK(Dither(generator, Repeat(200, 100, 50, 20), 0) ==
-              Bytes{200, 173, 205, 172, 201, 172, 205, 172, 201, 173, 204, 173, 200, 173, 205, 172, 200, 172, 201, 172});
+        CHECK(Dither(generator, Repeat(200, 100, 50, 20), 0) == Bytes{200, 173, 205, 172, 201, 172, 205,
+                                                                      172, 201, 173, 204, 173, 200, 173,
+                                                                      205, 172, 200, 172, 201, 172});
         CHECK(generator.index() == 8);
     }
     SUBCASE("no pixels: the generator is still seeded, and left at index 0") {
@@ -145,8 +146,8 @@ std::vector<Bytes> WriteSeries(const std::function<void()>& beforeRow) {
     std::vector<Bytes> files;
     for (uint32_t seed = 1; seed <= 3; ++seed) {
         for (int32_t depth : {kDepth8, kDepth8RLE}) {
-            refhost::PixelSourceHost& source = env.Make<refhost::PixelSourceHost>(
-                refhost::RampImage(kPixelRGB, 8, 61, 40, seed));
+            refhost::PixelSourceHost& source =
+                env.Make<refhost::PixelSourceHost>(refhost::RampImage(kPixelRGB, 8, 61, 40, seed));
             source.beforeCall = [&](int call) {
                 if (call >= 2) beforeRow();
             };
@@ -165,8 +166,7 @@ std::vector<Bytes> WriteSeries(const std::function<void()>& beforeRow) {
 TEST_CASE("two threads writing dithered images at once each get the bytes they would get alone") {
     testing::TheModule();  // loaded before the threads start
     std::vector<Bytes> alone[2];
-    for (int t = 0; t < 2; ++t)
-        testing::RunOnFreshThread([&, t] { alone[t] = WriteSeries([] {}); });
+    for (int t = 0; t < 2; ++t) testing::RunOnFreshThread([&, t] { alone[t] = WriteSeries([] {}); });
     REQUIRE(alone[0].size() == 6);
     CHECK(alone[0] == alone[1]);
 

@@ -89,7 +89,7 @@ TEST_CASE("the output block's operations by absolute position") {
     CHECK(block.ByteAt(1, &byte) == kVekOk);
     CHECK(byte == 4);
     CHECK(block.SeekRelative(-1) == kVekOk);
-    CHECK(block.position() == 4);  // on the 9
+    CHECK(block.position() == 4);                 // on the 9
     CHECK(block.SeekAbsolute(5) == kErrGeneric);  // the end of the valid bytes is not a byte
     CHECK(block.position() == 4);
     CHECK(block.DecrementAt(0) == kVekOk);
@@ -120,8 +120,10 @@ TEST_CASE("a flush that fails still empties the block: its bytes count as writte
         RleOutputBlock block(out.stream.get());
         PutAll(block, {1, 2, 3, 4});
         const VekResult code = VEK_RESULT(0x80047772u);
-        if (shortWrite) out.faults().ShortAt(HostOp::Write, 1, 3);
-        else out.faults().FailAt(HostOp::Write, 1, code);
+        if (shortWrite)
+            out.faults().ShortAt(HostOp::Write, 1, 3);
+        else
+            out.faults().FailAt(HostOp::Write, 1, code);
         CHECK(block.FlushBlock() == (shortWrite ? kErrGeneric : code));
         CHECK(block.blockFill() == 0);
         CHECK(block.position() == 4);

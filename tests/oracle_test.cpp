@@ -42,9 +42,12 @@ Bytes WriteFresh(const SourceImage& image, int32_t depth, const std::string& pat
 Rgba Expected(const Written& w, const Bytes& indices, int32_t x, int32_t y) {
     const Rgba source = w.image.ColourAt(x, y);
     switch (w.depth) {
-        case kDepth16: return {uint8_t(source[0] >> 3), uint8_t(source[1] >> 3), uint8_t(source[2] >> 3), 255};
-        case kDepth24: return {source[0], source[1], source[2], 255};
-        case kDepth32Alpha: return source;
+        case kDepth16:
+            return {uint8_t(source[0] >> 3), uint8_t(source[1] >> 3), uint8_t(source[2] >> 3), 255};
+        case kDepth24:
+            return {source[0], source[1], source[2], 255};
+        case kDepth32Alpha:
+            return source;
         default: {
             if (w.image.kind == kPixelIndexed) return {source[0], source[1], source[2], 255};
             const uint32_t index = indices.at(static_cast<size_t>(y) * static_cast<size_t>(w.image.width) + x);
@@ -112,8 +115,11 @@ TEST_CASE("ImageMagick and Pillow read every file written, pixel for pixel") {
         const char* name;
         int32_t kind, bits;
     };
-    const Source sources[] = {{"rgb", kPixelRGB, 8},        {"rgba", kPixelRGBA, 8},      {"indexed8", kPixelIndexed, 8},
-                              {"indexed4", kPixelIndexed, 4}, {"indexed1", kPixelIndexed, 1}};
+    const Source sources[] = {{"rgb", kPixelRGB, 8},
+                              {"rgba", kPixelRGBA, 8},
+                              {"indexed8", kPixelIndexed, 8},
+                              {"indexed4", kPixelIndexed, 4},
+                              {"indexed1", kPixelIndexed, 1}};
     std::vector<Written> files;
     for (const Source& source : sources) {
         for (int32_t width : {1, 2, 3, 5, 7, 8, 9, 31, 33, 1500}) {

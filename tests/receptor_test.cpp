@@ -56,8 +56,8 @@ TEST_CASE("NegotiateFormat picks by the output depth alone") {
         std::vector<int32_t> kinds = c.kinds, orders = c.orders;
         PixelSize size = {3, 4};
         fixture.fields().rowOrder = kUnset;
-        CHECK(receptor->ops->NegotiateFormat(receptor.get(), static_cast<int32_t>(kinds.size()), kinds.data(), 1,
-                                             &size, 0, static_cast<int32_t>(orders.size()), orders.data()) == c.result);
+        CHECK(receptor->ops->NegotiateFormat(receptor.get(), static_cast<int32_t>(kinds.size()), kinds.data(), 1, &size,
+                                             0, static_cast<int32_t>(orders.size()), orders.data()) == c.result);
         CHECK(kinds == c.kindsAfter);
         CHECK(orders == c.ordersAfter);
         CHECK(fixture.fields().rowOrder == c.rowOrder);
@@ -178,15 +178,24 @@ TEST_CASE("rows come once each, in the agreed order; a wrong row changes nothing
         const Bytes plain = fixture.Write(ScriptImage(depth), depth);
         Bytes scripted;
         RunScript(fixture, depth, kRowsBottomUp,
-                  {{R, 1, kErrGeneric}, {R, 0, kErrGeneric}, {R, 3, kErrGeneric}, {R, 2, kVekOk}, {R, 2, kErrGeneric},
-                   {R, 1, kVekOk}, {R, 0, kVekOk}, {R, -1, kErrGeneric}, {R, 0, kErrGeneric}, {E, 0, kVekOk}},
+                  {{R, 1, kErrGeneric},
+                   {R, 0, kErrGeneric},
+                   {R, 3, kErrGeneric},
+                   {R, 2, kVekOk},
+                   {R, 2, kErrGeneric},
+                   {R, 1, kVekOk},
+                   {R, 0, kVekOk},
+                   {R, -1, kErrGeneric},
+                   {R, 0, kErrGeneric},
+                   {E, 0, kVekOk}},
                   &scripted);
         CHECK(scripted == plain);
     }
     Bytes topDown;
-    RunScript(fixture, kDepth24, kRowsTopDown,
-              {{R, 1, kErrGeneric}, {R, 0, kVekOk}, {R, 1, kVekOk}, {R, 2, kVekOk}, {R, 3, kErrGeneric}, {E, 0, kVekOk}},
-              &topDown);
+    RunScript(
+        fixture, kDepth24, kRowsTopDown,
+        {{R, 1, kErrGeneric}, {R, 0, kVekOk}, {R, 1, kVekOk}, {R, 2, kVekOk}, {R, 3, kErrGeneric}, {E, 0, kVekOk}},
+        &topDown);
     CHECK(topDown == fixture.Write(ScriptImage(kDepth24), kDepth24));
 }
 
@@ -210,7 +219,8 @@ TEST_CASE("a row that cannot be stored ends the image") {
         fixture.env.faults().Clear();
         // Headers take three writes at 8 bits and two otherwise; the second row's write fails.
         fixture.env.faults().FailAt(HostOp::Write, depth == kDepth24 ? 4 : 5, code);
-        RunScript(fixture, depth, kRowsBottomUp, {{R, 2, kVekOk}, {R, 1, code}, {R, 0, kErrGeneric}, {E, 0, kErrGeneric}});
+        RunScript(fixture, depth, kRowsBottomUp,
+                  {{R, 2, kVekOk}, {R, 1, code}, {R, 0, kErrGeneric}, {E, 0, kErrGeneric}});
     }
 }
 

@@ -45,12 +45,12 @@ const std::vector<ExpectedEntry>& Entries() {
           {"FileCreator", kPropString, Text("????")},
           {"MacScrapTypes", kPropString, Text(" UCK")},
           {"Format", kPropString, Text("kVekCfFormat_TranslateBMP")}}},
-        {"writer",
-         &kIidVekWriter,
-         {{"ProvidedReceptors", kPropGuid, kReceptorPixelsId}, {"HasUI", kPropBool, {1}}}},
+        {"writer", &kIidVekWriter, {{"ProvidedReceptors", kPropGuid, kReceptorPixelsId}, {"HasUI", kPropBool, {1}}}},
         {"reader",
          &kIidVekReader,
-         {{"UnderstoodReceptors", kPropGuid, kReceptorPixelsId}, {"HasUI", kPropBool, {0}}, {"Hidden", kPropBool, {1}}}},
+         {{"UnderstoodReceptors", kPropGuid, kReceptorPixelsId},
+          {"HasUI", kPropBool, {0}},
+          {"Hidden", kPropBool, {1}}}},
     };
     return entries;
 }
@@ -121,8 +121,10 @@ TEST_CASE("a failure at any step is returned at once; what was written stays") {
         auto reg = instance.Get<IVekRegister>(kIidVekRegister);
         REQUIRE(reg);
         session.env.faults().Clear();
-        if (creates) session.env.faults().FailAt(HostOp::CreateEntry, creationsBefore + 1, code);
-        else session.env.faults().FailAt(HostOp::SetProperty, settingsBefore + 1, code);
+        if (creates)
+            session.env.faults().FailAt(HostOp::CreateEntry, creationsBefore + 1, code);
+        else
+            session.env.faults().FailAt(HostOp::SetProperty, settingsBefore + 1, code);
         CHECK(reg->ops->Register(reg.get(), registry.get(), kContext) == code);
         CHECK(session.env.faults().Calls(HostOp::CreateEntry) == creationsBefore + (creates ? 1 : 0));
         CHECK(session.env.faults().Calls(HostOp::SetProperty) == settingsBefore + (creates ? 0 : 1));

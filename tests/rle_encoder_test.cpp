@@ -102,14 +102,22 @@ TEST_CASE("the encoder gives exactly the given outputs") {
         const char* encoded;
     };
     const Case cases[] = {
-        {"runs, an absolute run of three, a pair", 9, {{1, 1, 1, 2, 3, 4, 4, 5, 0}},
+        {"runs, an absolute run of three, a pair",
+         9,
+         {{1, 1, 1, 2, 3, 4, 4, 5, 0}},
          "03 01 01 02 01 03 02 04 01 05 01 00 00 01"},
-        {"an absolute run that loses its last literal becomes two runs of one", 6, {{1, 2, 3, 3, 4, 5}},
+        {"an absolute run that loses its last literal becomes two runs of one",
+         6,
+         {{1, 2, 3, 3, 4, 5}},
          "01 01 01 02 02 03 01 04 01 05 00 01"},
-        {"an absolute run that loses its last literal, padded", 7, {{1, 2, 3, 4, 4, 5, 6}},
+        {"an absolute run that loses its last literal, padded",
+         7,
+         {{1, 2, 3, 4, 4, 5, 6}},
          "00 03 01 02 03 00 02 04 01 05 01 06 00 01"},
         {"an absolute run to the row's end", 3, {{1, 2, 3}}, "00 03 01 02 03 00 00 01"},
-        {"two rows: end of line, then end of bitmap", 4, {{7, 7, 7, 7}, {1, 2, 3, 4}},
+        {"two rows: end of line, then end of bitmap",
+         4,
+         {{7, 7, 7, 7}, {1, 2, 3, 4}},
          "04 07 00 00 00 04 01 02 03 04 00 01"},
         {"one pixel a row", 1, {{5}, {6}, {7}}, "01 05 00 00 01 06 00 00 01 07 00 01"},
         {"a run longer than 255", 300, {Bytes(300, 9)}, "FF 09 2D 09 00 01"},
@@ -152,7 +160,8 @@ TEST_CASE("the same output whether rows come whole, byte by byte, or in odd piec
         CAPTURE(width);
         const int32_t height = 6;
         std::vector<Bytes> rows;
-        for (int32_t r = 0; r < height; ++r) rows.push_back(MixedRow(static_cast<size_t>(width), uint32_t(r * 31 + width)));
+        for (int32_t r = 0; r < height; ++r)
+            rows.push_back(MixedRow(static_cast<size_t>(width), uint32_t(r * 31 + width)));
         const Bytes whole = Encode(width, rows);
 
         Bytes stored;

@@ -35,7 +35,8 @@ TEST_CASE("each accepted pairing stores its pixels as the depth says") {
         const char* stored;  // the pixel data, padding included
     };
     const Case cases[] = {
-        {"RGB at 24 bits: blue, green, red", OneRow(kPixelRGB, 8, {1, 2, 3, 4, 5, 6}, 2), kDepth24, "03 02 01 06 05 04 00 00"},
+        {"RGB at 24 bits: blue, green, red", OneRow(kPixelRGB, 8, {1, 2, 3, 4, 5, 6}, 2), kDepth24,
+         "03 02 01 06 05 04 00 00"},
         {"RGB at 32 bits: alpha 255", OneRow(kPixelRGB, 8, {10, 20, 30}, 1), kDepth32Alpha, "1E 14 0A FF"},
         {"RGBA at 32 bits: alpha kept", OneRow(kPixelRGBA, 8, {10, 20, 30, 40}, 1), kDepth32Alpha, "1E 14 0A 28"},
         {"RGB at 16 bits: 5-5-5", OneRow(kPixelRGB, 8, {255, 255, 255, 8, 8, 8, 7, 7, 7}, 3), kDepth16,
@@ -95,7 +96,8 @@ TEST_CASE("rows land at their places in either delivery order, with zero padding
                     for (int32_t x = 0; x < width; ++x) {
                         const refhost::Rgba colour = image.ColourAt(x, y);
                         refhost::Rgba want = colour;
-                        if (depth == kDepth16) want = {uint8_t(colour[0] >> 3), uint8_t(colour[1] >> 3), uint8_t(colour[2] >> 3), 0};
+                        if (depth == kDepth16)
+                            want = {uint8_t(colour[0] >> 3), uint8_t(colour[1] >> 3), uint8_t(colour[2] >> 3), 0};
                         if (depth == kDepth8) continue;
                         CHECK(testing::StoredPixel(file, x, y) == want);
                     }
@@ -172,7 +174,7 @@ VekResult VEK_CALL NoInterface(HostStream*, const VekGuid*, void** out) {
 }
 uint32_t VEK_CALL AddRefStream(HostStream* s) { return static_cast<uint32_t>(++RecordingStream::From(s)->refs); }
 uint32_t VEK_CALL ReleaseStream(HostStream* s) { return static_cast<uint32_t>(--RecordingStream::From(s)->refs); }
-VekResult VEK_CALL Unused(HostStream*) { return kErrGeneric; }
+VekResult VEK_CALL Unused(void*) { return kErrGeneric; }
 VekResult VEK_CALL Accept(HostStream*, int32_t, int32_t) { return kVekOk; }
 VekResult VEK_CALL NoRead(HostStream*, void*, uint32_t, uint32_t* got) {
     *got = 0;
@@ -195,9 +197,8 @@ VekResult VEK_CALL MoveTo(HostStream* s, int32_t position) {
 }
 VekResult VEK_CALL Done(HostStream*) { return kVekOk; }
 
-const HostStreamOps kRecordingOps = {&NoInterface, &AddRefStream, &ReleaseStream, &Accept,    &Done,
-                                     &NoRead,      &NoRead,       &RecordWrite,   &TellPosition, &MoveTo,
-                                     reinterpret_cast<VekUnusedSlot>(&Unused), &Done};
+const HostStreamOps kRecordingOps = {&NoInterface, &AddRefStream, &ReleaseStream, &Accept, &Done,   &NoRead,
+                                     &NoRead,      &RecordWrite,  &TellPosition,  &MoveTo, &Unused, &Done};
 
 }  // namespace
 

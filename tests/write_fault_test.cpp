@@ -17,8 +17,9 @@ const VekResult kHostCode = VEK_RESULT(0x80047776u);
 
 enum class Target { kStream, kFile };
 
-const HostOp kSweptOps[] = {HostOp::Allocate,   HostOp::CreateHostObject, HostOp::GetFilePath, HostOp::CreateFileStream,
-                            HostOp::Open,       HostOp::Write,            HostOp::GetPosition, HostOp::SetPosition};
+const HostOp kSweptOps[] = {
+    HostOp::Allocate, HostOp::CreateHostObject, HostOp::GetFilePath, HostOp::CreateFileStream, HostOp::Open,
+    HostOp::Write,    HostOp::GetPosition,      HostOp::SetPosition};
 
 struct Run {
     VekResult result = kErrGeneric;
@@ -28,7 +29,8 @@ struct Run {
 
 // One write in a session of its own; `arm` sets the faults just before the
 // writer is called, so that only the writer's own host calls are counted.
-Run WriteOnce(const refhost::SourceImage& image, int32_t depth, Target target, const std::function<void(FaultPlan&)>& arm) {
+Run WriteOnce(const refhost::SourceImage& image, int32_t depth, Target target,
+              const std::function<void(FaultPlan&)>& arm) {
     Run run;
     refhost::Environment env(testing::TheModule());
     const std::string path = testing::ScratchPath("fault-sweep.bmp");
@@ -46,7 +48,8 @@ Run WriteOnce(const refhost::SourceImage& image, int32_t depth, Target target, c
             env.faults().Clear();
             arm(env.faults());
             run.result = writer->ops->WriteToStream(writer.get(), stream.get());
-            for (size_t op = 0; op < run.calls.size(); ++op) run.calls[op] = env.faults().Calls(static_cast<HostOp>(op));
+            for (size_t op = 0; op < run.calls.size(); ++op)
+                run.calls[op] = env.faults().Calls(static_cast<HostOp>(op));
             env.faults().Clear();
             stream.Close();
             stream.Release();
@@ -55,7 +58,8 @@ Run WriteOnce(const refhost::SourceImage& image, int32_t depth, Target target, c
             env.faults().Clear();
             arm(env.faults());
             run.result = writer->ops->WriteToFile(writer.get(), &file);
-            for (size_t op = 0; op < run.calls.size(); ++op) run.calls[op] = env.faults().Calls(static_cast<HostOp>(op));
+            for (size_t op = 0; op < run.calls.size(); ++op)
+                run.calls[op] = env.faults().Calls(static_cast<HostOp>(op));
             env.faults().Clear();
         }
         source.Release();
@@ -94,12 +98,14 @@ TEST_CASE("a host failure at any call of a write: the right code, and nothing le
                 const uint64_t calls = clean.calls[static_cast<size_t>(op)];
                 for (uint64_t n = 1; n <= calls; ++n) {
                     INFO((std::string(refhost::HostOpName(op)) + " call " + std::to_string(n)));
-                    const Run failed = WriteOnce(c.image, c.depth, target, [&](FaultPlan& plan) { plan.FailAt(op, n, kHostCode); });
+                    const Run failed =
+                        WriteOnce(c.image, c.depth, target, [&](FaultPlan& plan) { plan.FailAt(op, n, kHostCode); });
                     // A failed allocation is reported as out of memory; every other host code unchanged.
                     CHECK(failed.result == (op == HostOp::Allocate ? kErrOutOfMemory : kHostCode));
                     CHECK_MESSAGE(failed.problems.empty(), failed.problems);
                     if (op == HostOp::Write) {
-                        const Run shortened = WriteOnce(c.image, c.depth, target, [&](FaultPlan& plan) { plan.ShortAt(op, n, 1); });
+                        const Run shortened =
+                            WriteOnce(c.image, c.depth, target, [&](FaultPlan& plan) { plan.ShortAt(op, n, 1); });
                         CHECK(shortened.result == kErrGeneric);
                         CHECK_MESSAGE(shortened.problems.empty(), shortened.problems);
                     }

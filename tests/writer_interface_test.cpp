@@ -15,7 +15,7 @@ using testing::WriterFixture;
 namespace {
 
 const VekResult kHostCode = VEK_RESULT(0x80047777u);  // a host failure the writer must pass up unchanged
-const int32_t kMissing = INT32_MIN;                    // the property is not in the list
+const int32_t kMissing = INT32_MIN;                   // the property is not in the list
 
 PropertyListHost& OptionsList(refhost::Environment& env, int32_t bits, int32_t compression) {
     PropertyListHost& list = env.Make<PropertyListHost>();
@@ -72,14 +72,13 @@ TEST_CASE("the writer provides one receptor, IVekReceptorPixels") {
 
 TEST_CASE("SetExportOptions reads both properties into a depth; GetExportOptions writes it back") {
     struct Case {
-        int32_t bits, compression;   // set
-        int32_t depth;               // the depth they make
+        int32_t bits, compression;          // set
+        int32_t depth;                      // the depth they make
         int32_t wantBits, wantCompression;  // read back
     };
     const Case cases[] = {
-        {8, 0, kDepth8, 8, 0},       {8, 1, kDepth8RLE, 8, 1},  {8, 5, kDepth8RLE, 8, 1},
-        {16, 1, kDepth16, 16, 0},    {12, 0, kDepth24, 24, 0},  {24, 1, kDepth24, 24, 0},
-        {32, 0, kDepth32Alpha, 32, 0}, {-8, 0, kDepth24, 24, 0},
+        {8, 0, kDepth8, 8, 0},    {8, 1, kDepth8RLE, 8, 1}, {8, 5, kDepth8RLE, 8, 1},      {16, 1, kDepth16, 16, 0},
+        {12, 0, kDepth24, 24, 0}, {24, 1, kDepth24, 24, 0}, {32, 0, kDepth32Alpha, 32, 0}, {-8, 0, kDepth24, 24, 0},
     };
     WriterFixture fixture;
     IVekWriter* writer = fixture.writer.get();
@@ -209,9 +208,7 @@ TEST_CASE("WriteToStream releases the stream it is handed on every path") {
     WriterFixture fixture;
     IVekWriter* writer = fixture.writer.get();
     auto file = refhost::MakeMemoryFile();
-    SUBCASE("no pixel source") {
-        CHECK(refhost::WriteToMemory(fixture.env, writer, file) == kErrGeneric);
-    }
+    SUBCASE("no pixel source") { CHECK(refhost::WriteToMemory(fixture.env, writer, file) == kErrGeneric); }
     SUBCASE("no receptor to be had") {
         writer->ops->SetPixelSource(writer, fixture.Source(SmallImage()).get());
         fixture.env.faults().Clear();

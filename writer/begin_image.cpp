@@ -11,7 +11,8 @@ namespace bmp {
 StoredLayout LayoutOf(const CodecInstance& codec) {
     StoredLayout layout{};
     // Cannot be refused: BeginImage accepted these very values.
-    static_cast<void>(ComputeStoredLayout(codec.imageDepth, codec.width, codec.height, codec.fileSizePos - kFileSizeFieldOffset, &layout));
+    static_cast<void>(ComputeStoredLayout(codec.imageDepth, codec.width, codec.height,
+                                          codec.fileSizePos - kFileSizeFieldOffset, &layout));
     return layout;
 }
 
@@ -40,7 +41,8 @@ VekResult BeginImage(CodecInstance& codec, const PixelImageInfo* info) {
     codec.rleCodec = nullptr;
     result = WriteExactly(stream, headers.file.data(), kFileHeaderBytes);
     if (result == kVekOk) result = WriteExactly(stream, headers.info.data(), kInfoHeaderBytes);
-    if (result == kVekOk && IsPalettedDepth(depth)) result = WriteExactly(stream, headers.palette.data(), kPaletteBytes);
+    if (result == kVekOk && IsPalettedDepth(depth))
+        result = WriteExactly(stream, headers.palette.data(), kPaletteBytes);
     if (result != kVekOk) return result;
 
     std::unique_ptr<RleCodec> encoder;

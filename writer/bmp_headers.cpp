@@ -6,7 +6,7 @@ namespace bmp {
 namespace {
 
 constexpr int32_t kDefaultPixelsPerMetre = 2834;  // 72 dots per inch
-constexpr double kInchesPerMetre = 39.3696;  // 72 dpi gives 2834
+constexpr double kInchesPerMetre = 39.3696;       // 72 dpi gives 2834
 
 template <size_t N>
 void EncodeFields(const HeaderField (&fields)[N], const std::array<uint32_t, N>& values, uint8_t* out) {

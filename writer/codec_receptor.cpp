@@ -39,8 +39,13 @@ VekResult VEK_CALL EndImageSlot(IVekReceptorPixels* self) {
 }
 
 const IVekReceptorPixelsOps kReceptorOps = {
-    BMP_UNKNOWN_SLOTS_OF(IVekReceptorPixels), &IgnoreValue, &IgnoreValue, &NegotiateFormat, &BeginImageSlot,
-    &PutRowSlot,                              &EndImageSlot,
+    BMP_UNKNOWN_SLOTS_OF(IVekReceptorPixels),
+    &IgnoreValue,
+    &IgnoreValue,
+    &NegotiateFormat,
+    &BeginImageSlot,
+    &PutRowSlot,
+    &EndImageSlot,
 };
 
 }  // namespace

@@ -70,7 +70,8 @@ void DitherGenerator::StepBack() {
 
 void DitherGenerator::Advance(uint32_t startIndex, uint32_t steps) {
     Advanced& known = cache_[startIndex];
-    const uint32_t fromKnown = !known.valid ? UINT32_MAX : (steps >= known.steps ? steps - known.steps : known.steps - steps);
+    const uint32_t fromKnown =
+        !known.valid ? UINT32_MAX : (steps >= known.steps ? steps - known.steps : known.steps - steps);
     if (fromKnown <= kMaxSteppedDistance && fromKnown <= steps) {
         state_ = known.state;
         index_ = known.index;

@@ -9,8 +9,7 @@ namespace bmp {
 VekResult EndImage(CodecInstance& codec) {
     if (codec.imageState != kImageRows) return kErrGeneric;
     codec.imageState = kImageBroken;
-    const bool complete =
-        (codec.rowOrder == kRowsBottomUp) ? codec.nextRow == -1 : codec.nextRow == codec.height;
+    const bool complete = (codec.rowOrder == kRowsBottomUp) ? codec.nextRow == -1 : codec.nextRow == codec.height;
     if (!complete) return kErrGeneric;
 
     const StoredLayout layout = LayoutOf(codec);

@@ -35,10 +35,14 @@ RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, int32_t
         case kPixelRGB:
             if (componentBits != 8) return RowConversion::kRefused;
             switch (depth) {
-                case kDepth16: return RowConversion::kRgbTo16;
-                case kDepth24: return RowConversion::kRgbTo24;
-                case kDepth32Alpha: return RowConversion::kRgbTo32;
-                default: return eightBitOutput ? RowConversion::kRgbDither332 : RowConversion::kRefused;
+                case kDepth16:
+                    return RowConversion::kRgbTo16;
+                case kDepth24:
+                    return RowConversion::kRgbTo24;
+                case kDepth32Alpha:
+                    return RowConversion::kRgbTo32;
+                default:
+                    return eightBitOutput ? RowConversion::kRgbDither332 : RowConversion::kRefused;
             }
         case kPixelRGBA:
             return (componentBits == 8 && depth == kDepth32Alpha) ? RowConversion::kRgbaTo32 : RowConversion::kRefused;
@@ -47,7 +51,8 @@ RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, int32_t
             if (componentBits == 8) return RowConversion::kIndexCopy;
             if (componentBits == 1 || componentBits == 2 || componentBits == 4) return RowConversion::kIndexUnpack;
             return RowConversion::kRefused;
-        default: return RowConversion::kRefused;
+        default:
+            return RowConversion::kRefused;
     }
 }
 
@@ -63,16 +68,29 @@ void UnpackIndices(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bi
 void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, const uint8_t* src, uint32_t width,
                 int32_t rowIndex) {
     switch (conversion) {
-        case RowConversion::kRgbTo24: SwapRedBlue24(dst, src, width); break;
-        case RowConversion::kRgbTo32: RgbToBgra(dst, src, width); break;
-        case RowConversion::kRgbTo16: PackRGB555(dst, src, width); break;
-        case RowConversion::kRgbDither332: DitherRGBTo332(dst, src, static_cast<int32_t>(width), rowIndex); break;
-        case RowConversion::kRgbaTo32: RgbaToBgra(dst, src, width); break;
+        case RowConversion::kRgbTo24:
+            SwapRedBlue24(dst, src, width);
+            break;
+        case RowConversion::kRgbTo32:
+            RgbToBgra(dst, src, width);
+            break;
+        case RowConversion::kRgbTo16:
+            PackRGB555(dst, src, width);
+            break;
+        case RowConversion::kRgbDither332:
+            DitherRGBTo332(dst, src, static_cast<int32_t>(width), rowIndex);
+            break;
+        case RowConversion::kRgbaTo32:
+            RgbaToBgra(dst, src, width);
+            break;
         case RowConversion::kIndexCopy:
             if (width != 0) std::memcpy(dst, src, width);
             break;
-        case RowConversion::kIndexUnpack: UnpackIndices(dst, src, width, indexBits); break;
-        case RowConversion::kRefused: break;
+        case RowConversion::kIndexUnpack:
+            UnpackIndices(dst, src, width, indexBits);
+            break;
+        case RowConversion::kRefused:
+            break;
     }
 }
 

@@ -7,10 +7,14 @@ namespace {
 
 int64_t BytesPerPixel(int32_t depth) {
     switch (depth) {
-        case kDepth16: return 2;
-        case kDepth24: return 3;
-        case kDepth32Alpha: return 4;
-        default: return 1;
+        case kDepth16:
+            return 2;
+        case kDepth24:
+            return 3;
+        case kDepth32Alpha:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -55,8 +59,6 @@ int32_t StoredRowPosition(const StoredLayout& layout, int32_t row) {
     return layout.start + layout.pixelOffset + (layout.height - 1 - row) * layout.rowBytes;
 }
 
-int64_t MaxEncodedBytes(const StoredLayout& layout) {
-    return kMaxStreamPosition - layout.start - layout.pixelOffset;
-}
+int64_t MaxEncodedBytes(const StoredLayout& layout) { return kMaxStreamPosition - layout.start - layout.pixelOffset; }
 
 }  // namespace bmp

@@ -20,16 +20,16 @@ constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
 constexpr int32_t kMaxRleDimension = 65535;
 
 struct StoredLayout {
-    int32_t depth;         // OutputDepth
+    int32_t depth;  // OutputDepth
     uint16_t bitsPerPixel;
     uint32_t compression;  // 0 none, 1 RLE8
     int32_t width;
     int32_t height;
-    int32_t rowBytes;      // one stored row, padded to a multiple of 4
-    int32_t pixelOffset;   // from the start of the file
-    int32_t imageBytes;    // height rows; for RLE8 the provisional, uncompressed size
-    int32_t fileSize;      // pixelOffset + imageBytes
-    int32_t start;         // stream position of the file's first byte
+    int32_t rowBytes;     // one stored row, padded to a multiple of 4
+    int32_t pixelOffset;  // from the start of the file
+    int32_t imageBytes;   // height rows; for RLE8 the provisional, uncompressed size
+    int32_t fileSize;     // pixelOffset + imageBytes
+    int32_t start;        // stream position of the file's first byte
 };
 
 enum class LayoutRefusal {

@@ -9,10 +9,10 @@ uint32_t Le16(const Bytes& bytes, size_t at) { return uint32_t{bytes.at(at)} | u
 uint32_t Le32(const Bytes& bytes, size_t at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
 
 BmpFields ReadFields(const Bytes& bytes, size_t s) {
-    return {Le16(bytes, s + 0),  Le32(bytes, s + 2),  Le16(bytes, s + 6),  Le16(bytes, s + 8),  Le32(bytes, s + 10),
-            Le32(bytes, s + 14), Le32(bytes, s + 18), Le32(bytes, s + 22), Le16(bytes, s + 26), Le16(bytes, s + 28),
-            Le32(bytes, s + 30), Le32(bytes, s + 34), Le32(bytes, s + 38), Le32(bytes, s + 42), Le32(bytes, s + 46),
-            Le32(bytes, s + 50)};
+    return {Le16(bytes, s + 0),  Le32(bytes, s + 2),  Le16(bytes, s + 6),  Le16(bytes, s + 8),
+            Le32(bytes, s + 10), Le32(bytes, s + 14), Le32(bytes, s + 18), Le32(bytes, s + 22),
+            Le16(bytes, s + 26), Le16(bytes, s + 28), Le32(bytes, s + 30), Le32(bytes, s + 34),
+            Le32(bytes, s + 38), Le32(bytes, s + 42), Le32(bytes, s + 46), Le32(bytes, s + 50)};
 }
 
 refhost::Rgba PaletteEntry(const Bytes& bytes, uint32_t index, size_t start) {

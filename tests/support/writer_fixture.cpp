@@ -58,7 +58,8 @@ Bytes WriterFixture::Write(refhost::PixelSourceHost& source, int32_t depth, VekR
 Bytes WriterFixture::Write(refhost::PixelSourceHost& source, int32_t depth) {
     VekResult result = kErrGeneric;
     Bytes bytes = Write(source, depth, &result);
-    REQUIRE_MESSAGE(result == kVekOk, "write at depth " << depth << ": have result " << std::hex << result << ", want 0");
+    REQUIRE_MESSAGE(result == kVekOk,
+                    "write at depth " << depth << ": have result " << std::hex << result << ", want 0");
     return bytes;
 }
 
