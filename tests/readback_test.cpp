@@ -86,11 +86,11 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 void ReadBackWithBothTools(const std::vector<Written>& files) {
     std::string paths;
     for (const Written& w : files) paths += " " + Quoted(w.path);
-    const std::string pillow = "/usr/bin/python3 " + Quoted(std::string(BMP_ORACLE_DIR) + "/pil_decode.py") + paths;
+    const std::string pillow = "/usr/bin/python3 " + Quoted(std::string(BMP_READBACK_DIR) + "/pil_decode.py") + paths;
     REQUIRE_MESSAGE(std::system(pillow.c_str()) == 0, "Pillow could not read every file");
     for (const Written& w : files) {
         // The tests' own resource policy lets ImageMagick read rows up to 65535 pixels.
-        const std::string magick = "MAGICK_CONFIGURE_PATH=" + Quoted(BMP_ORACLE_DIR) + " convert-im6.q16 " +
+        const std::string magick = "MAGICK_CONFIGURE_PATH=" + Quoted(BMP_READBACK_DIR) + " convert-im6.q16 " +
                                    Quoted(w.path) + " -depth 8 " + Quoted("rgba:" + w.path + ".im.rgba");
         CHECK_MESSAGE(std::system(magick.c_str()) == 0, "ImageMagick could not read " << w.label);
     }
@@ -126,7 +126,7 @@ TEST_CASE("ImageMagick and Pillow read every file written, pixel for pixel") {
             for (int32_t depth = kDepth8; depth <= kDepth32Alpha; ++depth) {
                 Written w;
                 w.label = std::string(source.name) + "-w" + std::to_string(width) + "-d" + DepthName(depth);
-                w.path = testing::ScratchPath("oracle-" + w.label + ".bmp");
+                w.path = testing::ScratchPath("readback-" + w.label + ".bmp");
                 w.image = (width % 2) ? refhost::NoiseImage(source.kind, source.bits, width, 5, uint32_t(width))
                                       : refhost::RampImage(source.kind, source.bits, width, 5, uint32_t(width));
                 w.depth = depth;
@@ -143,7 +143,7 @@ TEST_CASE("a width-65535 noisy RLE8 image reads back exactly") {
     for (int32_t kind : {kPixelIndexed, kPixelRGB}) {
         Written w;
         w.label = kind == kPixelRGB ? "noise-65535-dithered" : "noise-65535-indexed";
-        w.path = testing::ScratchPath("oracle-" + w.label + ".bmp");
+        w.path = testing::ScratchPath("readback-" + w.label + ".bmp");
         w.image = refhost::NoiseImage(kind, 8, 65535, 4, 99);
         w.depth = kDepth8RLE;
         w.file = WriteFresh(w.image, kDepth8RLE, w.path);
