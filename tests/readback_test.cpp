@@ -138,17 +138,26 @@ TEST_CASE("ImageMagick and Pillow read every file written, pixel for pixel") {
     ReadBackWithBothTools(files);
 }
 
-TEST_CASE("a width-65535 noisy RLE8 image reads back exactly") {
+TEST_CASE("RLE8 lines longer than the encoder's output block read back exactly, up to width 65535") {
     std::vector<Written> files;
-    for (int32_t kind : {kPixelIndexed, kPixelRGB}) {
+    auto add = [&](const std::string& label, SourceImage image) {
         Written w;
-        w.label = kind == kPixelRGB ? "noise-65535-dithered" : "noise-65535-indexed";
-        w.path = testing::ScratchPath("readback-" + w.label + ".bmp");
-        w.image = refhost::NoiseImage(kind, 8, 65535, 4, 99);
+        w.label = label;
+        w.path = testing::ScratchPath("readback-" + label + ".bmp");
+        w.image = std::move(image);
         w.depth = kDepth8RLE;
         w.file = WriteFresh(w.image, kDepth8RLE, w.path);
         CHECK(testing::ReadFields(w.file).compression == 1);
         files.push_back(std::move(w));
+    };
+    add("noise-65535-indexed", refhost::NoiseImage(kPixelIndexed, 8, 65535, 4, 99));
+    add("noise-65535-dithered", refhost::NoiseImage(kPixelRGB, 8, 65535, 4, 98));
+    for (int32_t width : {2560, 65535}) {
+        SourceImage repeating = refhost::BlankImage(kPixelIndexed, 8, width, 3);
+        const uint8_t pattern[] = {1, 2, 3, 4, 4};
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x) repeating.SetIndex(x, y, pattern[static_cast<uint32_t>(x + y) % 5]);
+        add("repeating-" + std::to_string(width), repeating);
     }
     ReadBackWithBothTools(files);
 }

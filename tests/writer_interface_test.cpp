@@ -1,6 +1,7 @@
 // IVekWriter as a host drives it: the receptor slots, the export options
 // read, set and defaulted through host property lists, WriteToFile and
 // WriteToStream, and what each releases on every path.
+#include "rle/rle_codec.h"
 #include "tests/support/writer_fixture.h"
 
 #include <climits>
@@ -220,22 +221,57 @@ TEST_CASE("WriteToStream releases the stream it is handed on every path") {
     CHECK(fixture.fields().stream == nullptr);
 }
 
-TEST_CASE("a source that claims success without pushing a whole image has not written one") {
+TEST_CASE("a source that stops early: its failure, or kErrGeneric when it claims success") {
     WriterFixture fixture;
     const refhost::SourceImage image = SmallImage();
     // Calls: 0 negotiation, 1 BeginImage, 2-4 rows, 5 EndImage.
     for (int stopAt : {0, 1, 2, 4, 5}) {
         for (int32_t depth : {kDepth24, kDepth8RLE}) {
-            CAPTURE(stopAt);
-            CAPTURE(depth);
-            PixelSourceHost& source = fixture.Source(image);
-            source.StopBefore(stopAt, kVekOk);
-            VekResult result = kVekOk;
-            fixture.Write(source, depth, &result);
-            CHECK(result == kErrGeneric);
-            CHECK(fixture.fields().rleCodec == nullptr);  // an abandoned encoder goes with its write
+            for (VekResult stop : {kVekOk, kHostCode}) {
+                CAPTURE(stopAt);
+                CAPTURE(depth);
+                CAPTURE(stop);
+                PixelSourceHost& source = fixture.Source(image);
+                source.StopBefore(stopAt, stop);
+                VekResult result = kVekOk;
+                fixture.Write(source, depth, &result);
+                CHECK(result == (stop == kVekOk ? kErrGeneric : kHostCode));
+                // An abandoned encoder goes with its write, before the host closes the stream:
+                // nothing is written into it later (the ledger would record a late call).
+                CHECK(fixture.fields().rleCodec == nullptr);
+                CHECK(fixture.fields().stream == nullptr);
+            }
         }
     }
+}
+
+TEST_CASE("a read on the same instance during a write leaves the write's stream and encoder alone") {
+    // A host converting BMP to BMP on one instance reads through the
+    // instance's reader while its writer is writing.
+    WriterFixture fixture;
+    const refhost::SourceImage image = refhost::NoiseImage(kPixelIndexed, 8, 6, 4, 3);
+    const Bytes plain = fixture.Write(image, kDepth8RLE);
+    const uint32_t readSource = fixture.env.AddMemorySource(refhost::MakeMemoryFile(plain));
+    auto reader = fixture.instance->Get<IVekReader>(kIidVekReader);
+    auto receptor = fixture.instance->Get<IVekReceptorPixels>(kIidVekReceptorPixels);
+    REQUIRE(reader);
+    REQUIRE(receptor);
+    PixelSourceHost& source = fixture.Source(image);
+    HostStream* streamDuringWrite = nullptr;
+    bool untouched = true;
+    source.beforeCall = [&](int call) {
+        if (call != 3) return;
+        streamDuringWrite = fixture.fields().stream;
+        bmp::RleCodec* encoder = fixture.fields().rleCodec;
+        reader->ops->SetReadSource(reader.get(), readSource);
+        // Into the writer's own receptor, whose image is in progress: the read is refused.
+        CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels) != kVekOk);
+        untouched = fixture.fields().stream == streamDuringWrite && fixture.fields().rleCodec == encoder &&
+                    encoder != nullptr && fixture.fields().ownsStream == 0;
+    };
+    CHECK(fixture.Write(source, kDepth8RLE) == plain);
+    CHECK(streamDuringWrite != nullptr);
+    CHECK(untouched);
 }
 
 TEST_CASE("one write at a time on an instance") {
