@@ -42,7 +42,10 @@ VekResult WriteImageToStream(HostObject* owner, HostStream* stream) {
 
     HostRef<IVekReceptorPixels> receptor;
     VekResult result = owner->ops->QueryInterface(owner, &kIidVekReceptorPixels, receptor.outVoid());
-    if (result != kVekOk) return result;
+    if (result != kVekOk) {
+        receptor.release();  // a failed call leaves nothing owned
+        return result;
+    }
     if (!receptor) return kErrGeneric;
 
     HostPixelSource* source = codec.pixelSource;
