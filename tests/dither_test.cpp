@@ -168,7 +168,8 @@ TEST_CASE("two threads writing dithered images at once each get the bytes they w
     std::vector<Bytes> alone[2];
     for (int t = 0; t < 2; ++t) testing::RunOnFreshThread([&, t] { alone[t] = WriteSeries([] {}); });
     REQUIRE(alone[0].size() == 6);
-    CHECK(alone[0] == alone[1]);
+    REQUIRE(alone[1].size() == 6);
+    for (size_t i = 0; i < 6; ++i) CHECK(alone[1][i] == alone[0][i]);
 
     // Together, taking turns row by row, so that their rows interleave for certain.
     std::atomic<int> turn{0};
@@ -184,6 +185,12 @@ TEST_CASE("two threads writing dithered images at once each get the bytes they w
         };
     };
     testing::RunOnThreads({task(0), task(1)});
-    CHECK(together[0] == alone[0]);
-    CHECK(together[1] == alone[1]);
+    for (int t = 0; t < 2; ++t) {
+        CAPTURE(t);
+        REQUIRE(together[t].size() == 6);
+        for (size_t i = 0; i < 6; ++i) {
+            CAPTURE(i);
+            CHECK(together[t][i] == alone[t][i]);
+        }
+    }
 }

@@ -120,3 +120,27 @@ std::string Hex(const Bytes& bytes) {
 }
 
 }  // namespace testing
+
+namespace doctest {
+
+String StringMaker<std::vector<uint8_t>>::convert(const std::vector<uint8_t>& bytes) {
+    const size_t shown = bytes.size() < 24 ? bytes.size() : 24;
+    std::string text = std::to_string(bytes.size()) + " bytes [" +
+                       testing::Hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(shown)));
+    text += (shown < bytes.size() ? " ...] checksum " : "] checksum ") + testing::Checksum(bytes);
+    return String(text.c_str());
+}
+
+String StringMaker<refhost::Rgba>::convert(const refhost::Rgba& colour) {
+    const std::string text = "(" + std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " +
+                             std::to_string(colour[2]) + ", " + std::to_string(colour[3]) + ")";
+    return String(text.c_str());
+}
+
+String StringMaker<std::vector<int32_t>>::convert(const std::vector<int32_t>& values) {
+    std::string text = "{";
+    for (size_t i = 0; i < values.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+    return String((text + "}").c_str());
+}
+
+}  // namespace doctest

@@ -5,6 +5,8 @@
 
 #include "refhost/source_image.h"
 
+#include <doctest/doctest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,3 +48,20 @@ std::string Checksum(const Bytes& bytes);
 std::string Hex(const Bytes& bytes);
 
 }  // namespace testing
+
+// How failed checks show byte strings, colours and value lists: sizes, the
+// first bytes in hex and a checksum, so that "have" and "want" can be told apart.
+namespace doctest {
+template <>
+struct StringMaker<std::vector<uint8_t>> {
+    static String convert(const std::vector<uint8_t>& bytes);
+};
+template <>
+struct StringMaker<refhost::Rgba> {
+    static String convert(const refhost::Rgba& colour);
+};
+template <>
+struct StringMaker<std::vector<int32_t>> {
+    static String convert(const std::vector<int32_t>& values);
+};
+}  // namespace doctest
