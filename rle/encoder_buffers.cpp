@@ -25,30 +25,6 @@ VekResult RleInputQueue::AppendRow(const uint8_t* row, uint32_t count) {
     return kVekOk;
 }
 
-VekResult RleOutputBlock::IncrementAt(uint32_t position) {
-    if (!Holds(position)) return kErrGeneric;
-    ++bytes_[position - blockStart_];
-    return kVekOk;
-}
-
-VekResult RleOutputBlock::DecrementAt(uint32_t position) {
-    if (!Holds(position)) return kErrGeneric;
-    --bytes_[position - blockStart_];
-    return kVekOk;
-}
-
-VekResult RleOutputBlock::ByteAt(uint32_t position, uint8_t* out) const {
-    if (!Holds(position)) return kErrGeneric;
-    *out = bytes_[position - blockStart_];
-    return kVekOk;
-}
-
-VekResult RleOutputBlock::SeekAbsolute(uint32_t position) {
-    if (!Holds(position)) return kErrGeneric;
-    cursor_ = position - blockStart_;
-    return kVekOk;
-}
-
 VekResult RleOutputBlock::SeekRelative(int32_t delta) {
     const int64_t target = int64_t{blockStart_} + cursor_ + delta;
     if (target < 0 || target > UINT32_MAX) return kErrGeneric;

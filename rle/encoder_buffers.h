@@ -63,11 +63,27 @@ public:
         if (cursor_ > fill_) fill_ = cursor_;
         return kVekOk;
     }
-    VekResult IncrementAt(uint32_t position);
-    VekResult DecrementAt(uint32_t position);
-    VekResult ByteAt(uint32_t position, uint8_t* out) const;
+    VekResult IncrementAt(uint32_t position) {
+        if (!Holds(position)) return kErrGeneric;
+        ++bytes_[position - blockStart_];
+        return kVekOk;
+    }
+    VekResult DecrementAt(uint32_t position) {
+        if (!Holds(position)) return kErrGeneric;
+        --bytes_[position - blockStart_];
+        return kVekOk;
+    }
+    VekResult ByteAt(uint32_t position, uint8_t* out) const {
+        if (!Holds(position)) return kErrGeneric;
+        *out = bytes_[position - blockStart_];
+        return kVekOk;
+    }
     // Moves the cursor back onto a byte still in the block (not onto the end).
-    VekResult SeekAbsolute(uint32_t position);
+    VekResult SeekAbsolute(uint32_t position) {
+        if (!Holds(position)) return kErrGeneric;
+        cursor_ = position - blockStart_;
+        return kVekOk;
+    }
     VekResult SeekRelative(int32_t delta);
 
     // Bytes from `position` on stay in the block until the hold ends, so that

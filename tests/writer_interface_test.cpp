@@ -359,9 +359,9 @@ TEST_CASE("a stream that does not stand at 0: the BMP is written from where it s
         stream.Close();
         stream.Release();
 
-        Bytes want = before;
-        want.insert(want.end(), alone.begin(), alone.end());
-        want.insert(want.end(), {'t', 'a', 'i', 'l'});
-        CHECK(file->bytes == want);
+        REQUIRE(file->bytes.size() == before.size() + alone.size() + 4);
+        CHECK(Bytes(file->bytes.begin(), file->bytes.begin() + 100) == before);
+        CHECK(Bytes(file->bytes.begin() + 100, file->bytes.end() - 4) == alone);
+        CHECK(std::string(file->bytes.end() - 4, file->bytes.end()) == "tail");
     }
 }
