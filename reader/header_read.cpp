@@ -24,20 +24,20 @@ ReadStatus ReadBlock(HeaderSource& source, uint8_t* dst, uint32_t count, const c
     return status;
 }
 
+// The colour table ends after the entries read and any stored beyond them.
 // The rows start at the file's pixel-data offset when it lies at or after
-// the end of the colour table read and inside the file (writers may leave a
-// gap there); otherwise right after the colour table and any entries stored
-// beyond those read.
+// that end and inside the file (writers may leave a gap there); otherwise
+// right at that end.
 ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, BmpHeaderInfo* info) {
-    uint32_t tableEnd = source.position();
+    uint32_t tableEnd = 0;
+    if (!FitsWithin(source.position() + table.skipBytes, kMaxPosition, &tableEnd))
+        return ReadStatus::Fail(ReadFault::kTooLarge, "colour table reaches beyond 2^31 bytes");
     bool honoured = info->pixelOffset == tableEnd;
     if (info->pixelOffset > tableEnd) {
         ReadStatus status = source.ProbeAt(info->pixelOffset, &honoured);
         if (!status.ok()) return status;
     }
-    info->pixelStart = info->pixelOffset;
-    if (!honoured && !FitsWithin(tableEnd + table.skipBytes, kMaxPosition, &info->pixelStart))
-        return ReadStatus::Fail(ReadFault::kTooLarge, "colour table reaches beyond 2^31 bytes");
+    info->pixelStart = honoured ? info->pixelOffset : tableEnd;
     if (source.position() == info->pixelStart) return ReadStatus::Ok();
     return source.MoveTo(info->pixelStart);
 }
