@@ -243,6 +243,7 @@ TEST_CASE("refusals carry their reason") {
         {"8-bit colour table past 2^31",
          with([](BmpSpec& s) {
              s.bitsPerPixel = 8;
+             s.palette = Entries(256);
              s.colorsUsed = 0x20000100;  // 2^29 entries beyond the 256 read: 2^31 bytes
          }),
          ReadFault::kTooLarge},
