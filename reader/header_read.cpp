@@ -33,7 +33,8 @@ ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, Bmp
     if (!FitsWithin(source.position() + table.skipBytes, kMaxPosition, &tableEnd))
         return ReadStatus::Fail(ReadFault::kTooLarge, "colour table reaches beyond 2^31 bytes");
     bool honoured = info->pixelOffset == tableEnd;
-    if (info->pixelOffset > tableEnd) {
+    // An offset beyond what a stream can address is past its end.
+    if (info->pixelOffset > tableEnd && info->pixelOffset <= kMaxPosition) {
         ReadStatus status = source.ProbeAt(info->pixelOffset, &honoured);
         if (!status.ok()) return status;
     }
