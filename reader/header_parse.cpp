@@ -24,9 +24,11 @@ uint32_t Load(const uint8_t* block, HeaderField field) {
     return value;
 }
 
+// pixels per metre x 0.0254 + 0.5, toward zero, in exact integer arithmetic:
+// floating point gives 63 or 64 for 2500 depending on the FPU.
 int32_t DotsPerInch(uint32_t pixelsPerMetre) {
-    double dpi = static_cast<double>(static_cast<int32_t>(pixelsPerMetre)) * 0.0254 + 0.5;
-    return static_cast<int32_t>(dpi);  // toward zero; |dpi| < 2^26, so it fits
+    int64_t scaled = int64_t{static_cast<int32_t>(pixelsPerMetre)} * 254 + 5000;
+    return static_cast<int32_t>(scaled / 10000);  // C++ division is toward zero; |result| < 2^26
 }
 
 bool IsBitCount(uint32_t bits) {
