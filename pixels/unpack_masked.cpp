@@ -8,29 +8,50 @@
 namespace bmp {
 namespace {
 
+// One mask as the steps that turn a pixel into its 8-bit component:
+// shift down, keep the field, drop the bits below its top 8, then look the
+// value up (the identity for fields of 8 bits or more, the widening of a
+// narrower field's values otherwise; an empty mask keeps nothing).
 struct Field {
-    uint32_t shift;  // of the field's lowest bit
-    uint32_t mask;   // the field's bits once shifted down
-    uint32_t width;  // 0 for an empty mask: the component is 0
+    uint32_t shift = 0;
+    uint32_t mask = 0;
+    uint32_t drop = 0;
+    uint8_t table[256];
 };
 
-Field FieldOf(uint32_t mask) {
+void MakeField(uint32_t mask, Field* field) {
     MaskSpanResult span = MaskSpan(mask);
-    Field field{0, 0, static_cast<uint32_t>(span.width)};
-    if (field.width == 0) return field;
-    field.shift = static_cast<uint32_t>(span.shift);
-    field.mask = field.width >= 32 ? 0xFFFFFFFFu : (1u << field.width) - 1;
-    return field;
+    const uint32_t width = static_cast<uint32_t>(span.width);
+    field->shift = width == 0 ? 0 : static_cast<uint32_t>(span.shift);
+    field->mask = width == 0 ? 0 : width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    field->drop = width > 8 ? width - 8 : 0;
+    const uint32_t values = width >= 8 ? 256 : 1u << width;
+    for (uint32_t v = 0; v < values; ++v) {
+        if (width >= 8 || width == 0) {
+            field->table[v] = static_cast<uint8_t>(v);  // an empty mask: only 0
+            continue;
+        }
+        // Repeat the field's bits from the top down until all 8 are filled.
+        uint32_t widened = v << (8 - width);
+        for (uint32_t filled = width; filled < 8; filled *= 2) widened |= widened >> filled;
+        field->table[v] = static_cast<uint8_t>(widened);
+    }
 }
 
 inline uint8_t Component(uint32_t pixel, const Field& field) {
-    uint32_t value = (pixel >> field.shift) & field.mask;
-    if (field.width >= 8) return static_cast<uint8_t>(value >> (field.width - 8));
-    if (field.width == 0) return 0;
-    // Repeat the field's bits from the top down until all 8 are filled.
-    uint32_t widened = value << (8 - field.width);
-    for (uint32_t filled = field.width; filled < 8; filled *= 2) widened |= widened >> filled;
-    return static_cast<uint8_t>(widened);
+    return field.table[((pixel >> field.shift) & field.mask) >> field.drop];
+}
+
+// Whole-byte fields at byte positions: the components are bytes of the
+// pixel, taken without arithmetic.
+bool ByteField(uint32_t mask, uint32_t* byteIndex) {
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (mask == (0xFFu << (8 * i))) {
+            *byteIndex = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -52,8 +73,10 @@ MaskSpanResult MaskSpan(uint32_t mask) {
 void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
     // Bits above the 16 of a pixel select nothing.
-    const Field red = FieldOf(redMask & 0xFFFFu), green = FieldOf(greenMask & 0xFFFFu),
-                blue = FieldOf(blueMask & 0xFFFFu);
+    Field red, green, blue;
+    MakeField(redMask & 0xFFFFu, &red);
+    MakeField(greenMask & 0xFFFFu, &green);
+    MakeField(blueMask & 0xFFFFu, &blue);
     for (uint32_t i = 0; i < count; ++i, src += 2, dst += 3) {
         uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
         dst[0] = Component(pixel, red);
@@ -64,7 +87,19 @@ void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint3
 
 void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
-    const Field red = FieldOf(redMask), green = FieldOf(greenMask), blue = FieldOf(blueMask);
+    uint32_t r = 0, g = 0, b = 0;
+    if (ByteField(redMask, &r) && ByteField(greenMask, &g) && ByteField(blueMask, &b)) {
+        for (uint32_t i = 0; i < count; ++i, src += 4, dst += 3) {
+            dst[0] = src[r];
+            dst[1] = src[g];
+            dst[2] = src[b];
+        }
+        return;
+    }
+    Field red, green, blue;
+    MakeField(redMask, &red);
+    MakeField(greenMask, &green);
+    MakeField(blueMask, &blue);
     for (uint32_t i = 0; i < count; ++i, src += 4, dst += 3) {
         uint32_t pixel = Load32(src);
         dst[0] = Component(pixel, red);
@@ -75,8 +110,21 @@ void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint3
 
 void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                           uint32_t blueMask, uint32_t alphaMask) {
-    const Field red = FieldOf(redMask), green = FieldOf(greenMask), blue = FieldOf(blueMask),
-                alpha = FieldOf(alphaMask);
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+    if (ByteField(redMask, &r) && ByteField(greenMask, &g) && ByteField(blueMask, &b) && ByteField(alphaMask, &a)) {
+        for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4) {
+            dst[0] = src[r];
+            dst[1] = src[g];
+            dst[2] = src[b];
+            dst[3] = src[a];
+        }
+        return;
+    }
+    Field red, green, blue, alpha;
+    MakeField(redMask, &red);
+    MakeField(greenMask, &green);
+    MakeField(blueMask, &blue);
+    MakeField(alphaMask, &alpha);
     for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4) {
         uint32_t pixel = Load32(src);
         dst[0] = Component(pixel, red);
