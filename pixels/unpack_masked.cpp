@@ -59,6 +59,25 @@ inline uint32_t Load32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// 32-bit pixels to `components` bytes, one per mask.
+template <uint32_t components>
+void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
+    uint32_t bytes[components];
+    bool wholeBytes = true;
+    for (uint32_t k = 0; k < components; ++k) wholeBytes = wholeBytes && ByteField(masks[k], &bytes[k]);
+    if (wholeBytes) {
+        for (uint32_t i = 0; i < count; ++i, src += 4, dst += components)
+            for (uint32_t k = 0; k < components; ++k) dst[k] = src[bytes[k]];
+        return;
+    }
+    Field fields[components];
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], &fields[k]);
+    for (uint32_t i = 0; i < count; ++i, src += 4, dst += components) {
+        uint32_t pixel = Load32(src);
+        for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
+    }
+}
+
 }  // namespace
 
 MaskSpanResult MaskSpan(uint32_t mask) {
@@ -87,51 +106,12 @@ void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint3
 
 void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
-    uint32_t r = 0, g = 0, b = 0;
-    if (ByteField(redMask, &r) && ByteField(greenMask, &g) && ByteField(blueMask, &b)) {
-        for (uint32_t i = 0; i < count; ++i, src += 4, dst += 3) {
-            dst[0] = src[r];
-            dst[1] = src[g];
-            dst[2] = src[b];
-        }
-        return;
-    }
-    Field red, green, blue;
-    MakeField(redMask, &red);
-    MakeField(greenMask, &green);
-    MakeField(blueMask, &blue);
-    for (uint32_t i = 0; i < count; ++i, src += 4, dst += 3) {
-        uint32_t pixel = Load32(src);
-        dst[0] = Component(pixel, red);
-        dst[1] = Component(pixel, green);
-        dst[2] = Component(pixel, blue);
-    }
+    Unpack32<3>(dst, src, count, {redMask, greenMask, blueMask});
 }
 
 void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                           uint32_t blueMask, uint32_t alphaMask) {
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-    if (ByteField(redMask, &r) && ByteField(greenMask, &g) && ByteField(blueMask, &b) && ByteField(alphaMask, &a)) {
-        for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4) {
-            dst[0] = src[r];
-            dst[1] = src[g];
-            dst[2] = src[b];
-            dst[3] = src[a];
-        }
-        return;
-    }
-    Field red, green, blue, alpha;
-    MakeField(redMask, &red);
-    MakeField(greenMask, &green);
-    MakeField(blueMask, &blue);
-    MakeField(alphaMask, &alpha);
-    for (uint32_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        uint32_t pixel = Load32(src);
-        dst[0] = Component(pixel, red);
-        dst[1] = Component(pixel, green);
-        dst[2] = Component(pixel, blue);
-        dst[3] = Component(pixel, alpha);
-    }
+    Unpack32<4>(dst, src, count, {redMask, greenMask, blueMask, alphaMask});
 }
 
 }  // namespace bmp

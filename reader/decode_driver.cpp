@@ -120,24 +120,21 @@ struct SourceHold {
 
 // Opens the read source's stream: services, format code, stream, Open.
 VekResult OpenSource(HostCallback* callback, uint32_t source, SourceHold& hold) {
-    HostRef<HostFormatServices>& formats = hold.formats;
-    HostRef<HostFileServices>& files = hold.files;
-    StreamRef& stream = hold.stream;
-    VekResult result = CreateService(callback, kIidHostFormatServices, formats);
+    VekResult result = CreateService(callback, kIidHostFormatServices, hold.formats);
     if (result != kVekOk) return result;
-    result = CreateService(callback, kIidHostFileServices, files);
+    result = CreateService(callback, kIidHostFileServices, hold.files);
     if (result != kVekOk) return result;
     StreamRequest request{};
-    result = formats->ops->LookupFormat(formats.get(), kVekCfFormat_TranslateBMP, &request.formatCode);
+    result = hold.formats->ops->LookupFormat(hold.formats.get(), kVekCfFormat_TranslateBMP, &request.formatCode);
     if (result != kVekOk) return result;
     request.values[0] = 0;
     request.values[1] = 1;
     request.values[2] = -1;
     request.values[3] = 2;
-    result = files->ops->CreateSourceStream(files.get(), source, &request, stream.out());
+    result = hold.files->ops->CreateSourceStream(hold.files.get(), source, &request, hold.stream.out());
     if (result != kVekOk) return result;
-    if (stream.get() == nullptr) return kErrGeneric;
-    return stream.Open(kStreamRead);
+    if (hold.stream.get() == nullptr) return kErrGeneric;
+    return hold.stream.Open(kStreamRead);
 }
 
 }  // namespace

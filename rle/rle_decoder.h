@@ -11,7 +11,8 @@
 //   0 n data (n >= 3)  n pixels given literally (RLE4: two a byte, high
 //                      nibble first), padded to an even byte count
 //
-// Pixels a run, a literal run or a move would place beyond the row are
+// Every end of line ends the current row, even one with nothing written in
+// it. Pixels a run, a literal run or a move would place beyond the row are
 // dropped; rows beyond the image end the decode. Every row is delivered
 // exactly once: what the codes never reach stays index 0, and an end of
 // bitmap delivers the rows still missing as they stand. A stream that runs
