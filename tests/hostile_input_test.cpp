@@ -7,9 +7,42 @@
 #include "tests/support/embedded_files.h"
 #include "tests/support/module_fixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// On Linux without sanitizers the module's allocations come through this
+// program's operator new, so a test can see the largest one a read makes.
+// (The Windows module has a runtime of its own; sanitizers bring their own
+// operator new.)
+#if defined(__SANITIZE_ADDRESS__)
+#define BMP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BMP_SANITIZED 1
+#endif
+#endif
+#if !defined(_WIN32) && !defined(BMP_SANITIZED)
+#define BMP_WATCH_ALLOCATIONS 1
+#endif
+
+#if BMP_WATCH_ALLOCATIONS
+namespace {
+std::atomic<size_t> largestAllocation{0};
+}
+void* operator new(size_t size) {
+    size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
 
 using fixtures::BmpSpec;
 using fixtures::Bytes;
@@ -227,4 +260,33 @@ TEST_CASE("hostile input is refused cleanly or decoded within bounds") {
             testing::CheckBalanced(session.env);
         }
     }
+}
+
+TEST_CASE("a huge image in a tiny file ends without a large allocation") {
+#if BMP_WATCH_ALLOCATIONS
+    struct Row {
+        int32_t width, height;
+        uint16_t bits;
+    };
+    for (Row row : {Row{1 << 24, 1 << 24, 32}, Row{1 << 24, -(1 << 24), 1}, Row{65535, 65535, 24}}) {
+        CAPTURE(row.width);
+        CAPTURE(row.bits);
+        BmpSpec spec = Rgb24(1, 1);
+        spec.width = row.width;
+        spec.height = row.height;
+        spec.bitsPerPixel = row.bits;
+        if (row.bits == 1) spec.palette = Palette(2);
+        const Bytes file = fixtures::BuildBmp(spec);
+        testing::HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.keepPixels = false;
+        largestAllocation = 0;
+        auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
+        CHECK(outcome.result == kErrGeneric);
+        CHECK_MESSAGE(largestAllocation.load() <= (size_t{1} << 20), "largest allocation " << largestAllocation.load());
+        testing::CheckBalanced(session.env);
+    }
+#else
+    MESSAGE("allocations are not watched in this build");
+#endif
 }

@@ -8,6 +8,7 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/module_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -458,4 +459,34 @@ TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
         CHECK(Hex(rgb.pixels) == "00ff0007f80300ff0000ff0000ff0000ff0005fa0205fa0205fa02");
         CheckBalanced(session.env);
     }
+}
+
+TEST_CASE("stored rows take one Read each; an RLE stream is pulled in blocks") {
+    HostSession plain;
+    BmpSpec spec;
+    spec.width = 100;
+    spec.height = 50;
+    spec.pixels.assign(50 * 300, 9);
+    REQUIRE(Read(plain, fixtures::BuildBmp(spec)).result == kVekOk);
+    // File header, header size, the rest of the header, the (empty) palette, then the rows.
+    CHECK(plain.env.faults().Calls(HostOp::Read) == 4 + 50);
+
+    HostSession rle;
+    BmpSpec rleSpec;
+    rleSpec.width = 200;
+    rleSpec.height = 400;
+    rleSpec.bitsPerPixel = 8;
+    rleSpec.compression = 1;
+    rleSpec.palette = Gray(256);
+    std::vector<uint8_t> indices(200 * 400);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7 % 251);  // no runs
+    rleSpec.pixels = fixtures::EncodeRle8(indices.data(), 200, 400);
+    REQUIRE(rleSpec.pixels.size() > 80000);
+    auto outcome = Read(rle, fixtures::BuildBmp(rleSpec));
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(rle.env.faults().Calls(HostOp::Read) < 4 + rleSpec.pixels.size() / 4096);
+    CHECK(outcome.image.kind == kPixelIndexed);
+    for (int32_t y = 0; y < 400; ++y)  // stored bottom-up: stored row 0 is row 399
+        REQUIRE(std::equal(indices.begin() + (399 - y) * 200, indices.begin() + (400 - y) * 200, outcome.image.row(y)));
+    CheckBalanced(rle.env);
 }
