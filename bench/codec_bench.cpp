@@ -2,8 +2,9 @@
 // the module (the reference host, a stream served from memory, a receptor
 // copying each row into a whole-image buffer kept between runs) beside
 // stb_image decoding the same file, or beside a memcpy of the same output
-// bytes where stb_image cannot read it; every encode path into a memory
-// stream beside stb_image_write's 24-bit BMP writer. Figures are megapixels
+// bytes where stb_image cannot read it; every encode path (a host source
+// handing rows straight from its image) into a memory stream beside
+// stb_image_write's 24-bit BMP writer. Figures are megapixels
 // per second, medians of several runs, module and peer taking turns.
 //
 // After the table: the peak-memory check (decoding a 24-bit image into a
@@ -15,6 +16,7 @@
 //   codec_bench --single CASE W H      (one run of one case; for callgrind)
 #include "bench/bench_images.h"
 #include "bench/lean_receptor.h"
+#include "bench/lean_source.h"
 #include "bench/peak_memory.h"
 #include "bench/stb_bmp.h"
 #include "refhost/image_export.h"
@@ -82,7 +84,7 @@ struct Prepared {
     std::unique_ptr<refhost::Environment> env;
     std::unique_ptr<refhost::Instance> instance;
     vek::HostRef<IVekWriter> writer;
-    refhost::PixelSourceHost* source = nullptr;  // the host's reference, dropped last
+    bench::LeanPixelSource* source = nullptr;  // the host's reference, dropped last
 
     ~Prepared() {
         writer = vek::HostRef<IVekWriter>();
@@ -100,6 +102,8 @@ std::unique_ptr<Prepared> Prepare(const refhost::ModuleLibrary& module, const Ca
     p.output = refhost::MakeMemoryFile();
     if (!c.write) {
         p.file = refhost::MakeMemoryFile(bench::MakeFile(c.stored, width, height));
+        // The receptor's image at its size, as a host that read before holds it.
+        p.image.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(c.channels));
         if (!c.stbReads) {
             const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(c.channels);
             p.from.assign(bytes, 1);
@@ -112,7 +116,7 @@ std::unique_ptr<Prepared> Prepare(const refhost::ModuleLibrary& module, const Ca
         p.instance = std::make_unique<refhost::Instance>(*p.env);
         p.writer = p.instance->Get<IVekWriter>(kIidVekWriter);
         if (!p.writer || refhost::SetOutputDepth(*p.env, p.writer.get(), c.depth) != kVekOk) return nullptr;
-        p.source = &p.env->Make<refhost::PixelSourceHost>(p.picture);
+        p.source = &p.env->Make<bench::LeanPixelSource>(p.picture);
         p.writer->ops->SetPixelSource(p.writer.get(), p.source->get());
     }
     return made;
