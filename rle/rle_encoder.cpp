@@ -1,6 +1,7 @@
 #include "rle/rle_encoder.h"
 
 #include "pixels/row_padding.h"
+#include "rle/byte_scan.h"
 
 #include <new>
 
@@ -22,8 +23,7 @@ constexpr int32_t kMaxDimension = 65535;  // rows and pixel counts are 16-bit fi
 void RleEncodeState::ExtendRun() {
     const uint8_t* p = input.head();
     const uint32_t limit = input.unread() < rowRemaining ? input.unread() : rowRemaining;
-    uint32_t n = 0;
-    while (n < limit && p[n] == runValue) ++n;
+    const uint32_t n = CountEqual(p, limit, runValue);
     if (n == 0) return;
     input.SkipBytes(n);
     rowRemaining = static_cast<uint16_t>(rowRemaining - n);
@@ -41,8 +41,7 @@ void RleEncodeState::ExtendLiteral() {
     const uint8_t* p = input.head();
     uint32_t limit = input.unread() < rowRemaining ? input.unread() : rowRemaining;
     if (limit > 255u - count) limit = 255u - count;
-    uint32_t n = 0;
-    for (uint8_t previous = runValue; n < limit && p[n] != previous; ++n) previous = p[n];
+    const uint32_t n = CountDistinctNeighbours(p, limit, runValue);
     if (n == 0) return;
     Check(output.PutBytes(p, n));
     Check(output.AddAt(literalCountPos, static_cast<uint8_t>(n)));
