@@ -49,10 +49,6 @@ std::vector<std::string> Environment::Problems() const {
     return problems;
 }
 
-std::string Environment::Report() const {
-    std::string text;
-    for (const std::string& problem : Problems()) text += problem + "\n";
-    return text;
-}
+std::string Environment::Report() const { return JoinLines(Problems()); }
 
 }  // namespace refhost
