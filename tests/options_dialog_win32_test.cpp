@@ -1,0 +1,317 @@
+// The real "BMP Options" dialog in a real window: shown from the module's
+// resources, clicked by a user on a second thread, placed on the screen, and
+// two of them open at once on two threads. Runs under wine on a virtual screen.
+#include "frame/codec_instance.h"
+#include "refhost/property_list_host.h"
+#include "resources/options_dialog_ids.h"
+#include "tests/support/dialog_user_win32.h"
+#include "tests/support/module_fixture.h"
+#include "writer/options_dialog.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using testing::UserAction;
+using testing::UserView;
+
+namespace {
+
+// One instance whose dialog loads from the module's resources.
+struct DialogSession {
+    testing::HostSession session;
+    refhost::Environment& env = session.env;
+    std::optional<refhost::Instance> instance{std::in_place, env};
+
+    DialogSession() {
+        REQUIRE(instance->initResult() == kVekOk);
+        // The dialog's code here is linked into the test; its template is in the module.
+        env.callback().setResourceModule(testing::TheModule().nativeHandle());
+    }
+    ~DialogSession() {
+        instance.reset();
+        testing::CheckBalanced(env);
+    }
+    int32_t& depth() { return bmp::CodecOf(instance->object()).outputDepth; }
+
+    // Opens the dialog on this thread while `actions` are played at it.
+    VekResult Edit(std::vector<UserAction> actions, HWND owner, HostPropertyList** list, UserView* view) {
+        testing::DialogUser user(GetCurrentThreadId(), std::move(actions));
+        VekResult result = bmp::EditExportOptions(instance->object(), owner, list);
+        *view = user.Finish();
+        return result;
+    }
+};
+
+std::optional<int32_t> IntOf(HostPropertyList* list, const char* key) {
+    return refhost::PropertyListHost::From(list)->Int(key);
+}
+
+void CheckUser(const UserView& view) {
+    CHECK(view.found);
+    CHECK(view.closedByUser);
+    for (const std::string& problem : view.problems) FAIL_CHECK(problem);
+}
+
+// A plain top-level window for the dialog to belong to.
+class OwnerWindow {
+public:
+    OwnerWindow(int x, int y, int width, int height) {
+        static const char* kClass = [] {
+            WNDCLASSA windowClass{};
+            windowClass.lpfnWndProc = &DefWindowProcA;
+            windowClass.hInstance = GetModuleHandleA(nullptr);
+            windowClass.lpszClassName = "BmpTestOwner";
+            RegisterClassA(&windowClass);
+            return "BmpTestOwner";
+        }();
+        window_ = CreateWindowExA(0, kClass, "owner", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    }
+    ~OwnerWindow() { DestroyWindow(window_); }
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
+    HWND get() const { return window_; }
+    RECT rect() const {
+        RECT rect{};
+        GetWindowRect(window_, &rect);
+        return rect;
+    }
+
+private:
+    HWND window_;
+};
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+// Centres agree to within the pixel the halving loses.
+bool CentredOn(const RECT& dialog, const RECT& around, bool horizontally, bool vertically) {
+    auto within1 = [](LONG a, LONG b) { return a - b <= 1 && b - a <= 1; };
+    return (!horizontally || within1(dialog.left + dialog.right, around.left + around.right)) &&
+           (!vertically || within1(dialog.top + dialog.bottom, around.top + around.bottom));
+}
+
+}  // namespace
+
+TEST_CASE("the dialog opens on the current depth and the user's choice is kept on OK only") {
+    const struct {
+        const char* name;
+        int32_t start;
+        std::vector<UserAction> actions;
+        int checked;
+        VekResult result;
+        int32_t depth;
+        int32_t bits, compression;
+    } cases[] = {
+        {"8-bit compressed, OK unchanged", kDepth8RLE, {UserAction::Click(BMP_ID_OK)}, 1001, kVekOk, kDepth8RLE, 8, 1},
+        {"32-bit with alpha chosen",
+         kDepth24,
+         {UserAction::Click(1004), UserAction::Click(BMP_ID_OK)},
+         1003,
+         kVekOk,
+         kDepth32Alpha,
+         32,
+         0},
+        {"16-bit chosen, then Cancel",
+         kDepth24,
+         {UserAction::Click(1002), UserAction::Click(BMP_ID_CANCEL)},
+         1003,
+         kErrCancelled,
+         kDepth24,
+         0,
+         0},
+        {"8-bit chosen, then Escape",
+         kDepth16,
+         {UserAction::Click(1000), UserAction::Escape()},
+         1002,
+         kErrCancelled,
+         kDepth16,
+         0,
+         0},
+        {"24-bit chosen, then the close box",
+         kDepth8,
+         {UserAction::Click(1003), UserAction::CloseBox()},
+         1000,
+         kErrCancelled,
+         kDepth8,
+         0,
+         0},
+        {"two clicks, the last counts",
+         kDepth32Alpha,
+         {UserAction::Click(1000), UserAction::Click(1002), UserAction::Click(BMP_ID_OK)},
+         1004,
+         kVekOk,
+         kDepth16,
+         16,
+         0},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.name);
+        DialogSession s;
+        s.depth() = c.start;
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        CHECK(s.Edit(c.actions, nullptr, list.out(), &view) == c.result);
+        CheckUser(view);
+        CHECK(view.caption == "BMP Options");
+        CHECK(view.checked == std::vector<int>{c.checked});
+        CHECK(s.depth() == c.depth);
+        CHECK(s.env.callback().openResourceUses() == 0);
+        REQUIRE(list);
+        if (c.result == kVekOk) {
+            CHECK(IntOf(list.get(), kPropKeyBitsPerPixel) == c.bits);
+            CHECK(IntOf(list.get(), kPropKeyCompression) == c.compression);
+        } else {
+            CHECK(refhost::PropertyListHost::From(list.get())->properties().empty());
+        }
+    }
+}
+
+TEST_CASE("the dialog is centred on its owner and kept on the screen") {
+    const int w = ScreenWidth(), h = ScreenHeight();
+    const RECT screen{0, 0, w, h};
+    SUBCASE("no owner: the centre of the screen") {
+        DialogSession s;
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, nullptr, list.out(), &view);
+        CheckUser(view);
+        CHECK(CentredOn(view.rect, screen, true, true));
+    }
+    SUBCASE("an owner in the middle: its centre") {
+        DialogSession s;
+        OwnerWindow owner(w / 2 - 250, h / 2 - 170, 500, 340);
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
+        CheckUser(view);
+        CHECK(CentredOn(view.rect, owner.rect(), true, true));
+    }
+    SUBCASE("an owner at the far right: the right edge on the screen's") {
+        DialogSession s;
+        OwnerWindow owner(w - 120, 100, 500, 340);
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
+        CheckUser(view);
+        CHECK_MESSAGE(view.rect.right == w, "have right " << view.rect.right << ", want " << w);
+        CHECK(CentredOn(view.rect, owner.rect(), false, true));
+    }
+    SUBCASE("an owner at the bottom: the bottom edge on the screen's") {
+        DialogSession s;
+        OwnerWindow owner(100, h - 60, 500, 340);
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
+        CheckUser(view);
+        CHECK_MESSAGE(view.rect.bottom == h, "have bottom " << view.rect.bottom << ", want " << h);
+        CHECK(CentredOn(view.rect, owner.rect(), true, false));
+    }
+    SUBCASE("an owner above and left of the screen: the top-left corner") {
+        DialogSession s;
+        OwnerWindow owner(-700, -500, 400, 300);
+        vek::HostRef<HostPropertyList> list;
+        UserView view;
+        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
+        CheckUser(view);
+        CHECK_MESSAGE((view.rect.left == 0 && view.rect.top == 0),
+                      "have " << view.rect.left << "," << view.rect.top << ", want 0,0");
+    }
+}
+
+TEST_CASE("a screenshot of the open dialog") {
+    const char* png = std::getenv("BMP_SCREENSHOT");
+    if (png == nullptr) {
+        MESSAGE("BMP_SCREENSHOT is not set: no screenshot taken");
+        return;
+    }
+    DialogSession s;
+    s.depth() = kDepth8RLE;
+    vek::HostRef<HostPropertyList> list;
+    UserView view;
+    CHECK(s.Edit({UserAction::Screenshot(png), UserAction::Click(BMP_ID_CANCEL)}, nullptr, list.out(), &view) ==
+          kErrCancelled);
+    CheckUser(view);
+    CHECK(view.checked == std::vector<int>{1001});
+}
+
+TEST_CASE("an owner handle that is no window: cancelled, nothing written") {
+    DialogSession s;
+    s.depth() = kDepth16;
+    vek::HostRef<HostPropertyList> list;
+    testing::DialogUser user(GetCurrentThreadId(), {UserAction::Click(BMP_ID_OK)});
+    VekResult result = bmp::EditExportOptions(s.instance->object(), reinterpret_cast<HWND>(0x7FFF0000), list.out());
+    const UserView& view = user.Finish();
+    CHECK_FALSE(view.found);
+    CHECK(result == kErrCancelled);
+    CHECK(s.depth() == kDepth16);
+    REQUIRE(list);
+    CHECK(refhost::PropertyListHost::From(list.get())->properties().empty());
+}
+
+namespace {
+
+// One dialog on a thread of its own, with a host session of its own.
+struct DialogThread {
+    DialogThread(int32_t startDepth, std::vector<UserAction> script) : start(startDepth), actions(std::move(script)) {}
+
+    int32_t start;
+    std::vector<UserAction> actions;
+    VekResult result = kErrGeneric;
+    int32_t depth = -1;
+    std::optional<int32_t> bits;
+    UserView view;
+    std::string report;
+
+    static DWORD WINAPI Main(LPVOID self) {
+        auto& job = *static_cast<DialogThread*>(self);
+        refhost::Environment env(testing::TheModule());
+        env.callback().setResourceModule(testing::TheModule().nativeHandle());
+        {
+            refhost::Instance instance(env);
+            bmp::CodecOf(instance.object()).outputDepth = job.start;
+            vek::HostRef<HostPropertyList> list;
+            testing::DialogUser user(GetCurrentThreadId(), job.actions);
+            job.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            job.view = user.Finish();
+            job.depth = bmp::CodecOf(instance.object()).outputDepth;
+            if (list) job.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
+        }
+        job.report = env.Report();
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
+    testing::TheModule();  // loaded once, before the threads
+    std::atomic<int> bothOpen{0}, bothClicked{0};
+    DialogThread first(kDepth8, {UserAction::Rendezvous(bothOpen, 2), UserAction::Click(1004),
+                                 UserAction::Rendezvous(bothClicked, 2), UserAction::Click(BMP_ID_OK)});
+    DialogThread second(kDepth16, {UserAction::Rendezvous(bothOpen, 2), UserAction::Click(1001),
+                                   UserAction::Rendezvous(bothClicked, 2), UserAction::Click(BMP_ID_CANCEL)});
+    HANDLE threads[] = {CreateThread(nullptr, 0, &DialogThread::Main, &first, 0, nullptr),
+                        CreateThread(nullptr, 0, &DialogThread::Main, &second, 0, nullptr)};
+    REQUIRE(threads[0] != nullptr);
+    REQUIRE(threads[1] != nullptr);
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    CloseHandle(threads[0]);
+    CloseHandle(threads[1]);
+
+    CheckUser(first.view);
+    CheckUser(second.view);
+    CHECK(first.view.checked == std::vector<int>{1000});
+    CHECK(second.view.checked == std::vector<int>{1002});
+    CHECK(first.result == kVekOk);
+    CHECK(first.depth == kDepth32Alpha);
+    CHECK(first.bits == 32);
+    CHECK(second.result == kErrCancelled);
+    CHECK_MESSAGE(second.depth == kDepth16, "have " << second.depth << ", want " << kDepth16);
+    CHECK(second.bits == std::nullopt);
+    CHECK_MESSAGE(first.report.empty(), first.report);
+    CHECK_MESSAGE(second.report.empty(), second.report);
+}
