@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian, once: compilers for
+# Installs the packages of scripts/packages.txt on Debian, once: compilers for
 # Linux 64/32 and 32-bit Windows, wine and Xvfb for the Windows tests, clang
 # for the sanitizers and the fuzzer, and the independent image tools the
 # tests compare with. Does nothing when everything is already there.
 set -euo pipefail
+cd "$(dirname "$0")"
 
-packages=(
-  cmake ninja-build g++ gcc-multilib g++-multilib clang libclang-rt-14-dev
-  doctest-dev libpng-dev libstb-dev
-  g++-mingw-w64-i686 wine wine32:i386 xvfb
-  imagemagick python3-pil valgrind
-)
-
+mapfile -t packages < <(grep -v -e '^#' -e '^$' packages.txt)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

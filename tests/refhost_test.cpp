@@ -1,0 +1,149 @@
+// The reference host's own behaviour, which every module test relies on:
+// stream semantics over memory and real files, fault injection, and a ledger
+// that actually notices an imbalance.
+#include "refhost/property_list_host.h"
+#include "refhost/stream_host.h"
+#include "tests/support/module_fixture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using refhost::HostOp;
+using refhost::StreamHost;
+using testing::HostSession;
+
+namespace {
+
+std::string TempPath(const char* name) {
+    return refhost::ModuleLibrary::ProgramFolder() + refhost::platform::PathSeparator() + name;
+}
+
+std::vector<uint8_t> ReadAll(StreamHost& stream, uint32_t count) {
+    std::vector<uint8_t> bytes(count);
+    uint32_t got = 0;
+    REQUIRE(stream.Read(bytes.data(), count, &got, false) == kVekOk);
+    bytes.resize(got);
+    return bytes;
+}
+
+void Write(StreamHost& stream, const std::vector<uint8_t>& bytes) {
+    uint32_t written = 0;
+    REQUIRE(stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written) == kVekOk);
+    REQUIRE(written == bytes.size());
+}
+
+}  // namespace
+
+TEST_CASE("streams read, peek, write and extend the same over memory and over files") {
+    HostSession session;
+    auto& env = session.env;
+    const std::string path = TempPath("refhost_stream.bin");
+    std::remove(path.c_str());
+    auto memory = refhost::MakeMemoryFile();
+
+    for (bool overFile : {false, true}) {
+        CAPTURE(overFile);
+        {
+            StreamHost& out = overFile ? env.NewFileStream(path) : env.NewMemoryStream(memory);
+            REQUIRE(out.Open(kStreamWrite, kStreamOpenFlag) == kVekOk);
+            Write(out, {1, 2, 3});
+            // Past the end: the gap reads back as zeros.
+            REQUIRE(out.SetPosition(6) == kVekOk);
+            Write(out, {9});
+            REQUIRE(out.SetPosition(1) == kVekOk);
+            Write(out, {7});
+            int32_t position = -1;
+            REQUIRE(out.GetPosition(&position) == kVekOk);
+            CHECK(position == 2);
+            out.Close();
+            out.Release();
+        }
+        StreamHost& in = overFile ? env.NewFileStream(path) : env.NewMemoryStream(memory);
+        REQUIRE(in.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
+        std::vector<uint8_t> peeked(4);
+        uint32_t got = 0;
+        REQUIRE(in.Read(peeked.data(), 4, &got, true) == kVekOk);
+        CHECK(got == 4);
+        CHECK(ReadAll(in, 100) == std::vector<uint8_t>{1, 7, 3, 0, 0, 0, 9});
+        CHECK(std::vector<uint8_t>(peeked.begin(), peeked.end()) == std::vector<uint8_t>{1, 7, 3, 0});
+        CHECK(ReadAll(in, 10).empty());
+        in.Close();
+        in.Release();
+    }
+    std::remove(path.c_str());
+    testing::CheckBalanced(env);
+}
+
+TEST_CASE("fault injection fails or shortens exactly the call it names") {
+    HostSession session;
+    auto& env = session.env;
+    auto file = refhost::MakeMemoryFile({10, 20, 30, 40, 50});
+    StreamHost& stream = env.NewMemoryStream(file);
+    REQUIRE(stream.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
+    env.faults().FailAt(HostOp::Read, 2, kErrOutOfMemory);
+    env.faults().ShortAt(HostOp::Read, 3, 1);
+
+    uint8_t buffer[4];
+    uint32_t got = 99;
+    CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
+    CHECK(got == 2);
+    CHECK(stream.Read(buffer, 2, &got, false) == kErrOutOfMemory);
+    CHECK(got == 0);
+    CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 30);
+    CHECK(env.faults().Calls(HostOp::Read) == 3);
+    stream.Close();
+    stream.Release();
+    testing::CheckBalanced(env);
+}
+
+TEST_CASE("the ledger reports each kind of imbalance") {
+    HostSession session;
+    auto& env = session.env;
+
+    StreamHost& leaked = env.NewMemoryStream(refhost::MakeMemoryFile());
+    CHECK(env.Report().find("HostStream") != std::string::npos);
+    leaked.Release();
+    CHECK(env.Report().empty());
+
+    StreamHost& open = env.NewMemoryStream(refhost::MakeMemoryFile());
+    REQUIRE(open.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
+    open.Release();
+    CHECK(env.Report().find("open stream") != std::string::npos);
+
+    HostSession fresh;
+    auto& list = fresh.env.Make<refhost::PropertyListHost>();
+    list.Release();
+    list.Release();
+    CHECK(fresh.env.Report().find("Release after the last Release") != std::string::npos);
+
+    HostSession blocks;
+    void* block = blocks.env.allocator().Allocate(16);
+    CHECK(blocks.env.Report().find("not freed") != std::string::npos);
+    blocks.env.allocator().Free(block);
+    CHECK(blocks.env.Report().empty());
+}
+
+TEST_CASE("property lists keep types, sizes and order") {
+    HostSession session;
+    auto& list = session.env.Make<refhost::PropertyListHost>();
+    int32_t bits = 16;
+    REQUIRE(list.Set(kPropInt32, &bits, 4, "Bits") == kVekOk);
+    REQUIRE(list.Set(kPropString, "hello", 0, "Name") == kVekOk);
+    bits = 8;
+    REQUIRE(list.Set(kPropInt32, &bits, 4, "Bits") == kVekOk);
+    REQUIRE(list.properties().size() == 2);
+    CHECK(list.properties()[0].first == "Bits");
+    CHECK(list.Int("Bits") == 8);
+    CHECK(list.String("Name") == std::string("hello"));
+
+    int32_t value = 0;
+    CHECK(list.Get(kPropInt32, &value, 4, "Missing") == kErrGeneric);
+    CHECK(list.Get(kPropBool, &value, 1, "Bits") == kErrGeneric);
+    char text[3];
+    CHECK(list.Get(kPropString, text, sizeof text, "Name") == kErrGeneric);  // too small for "hello"
+    list.Release();
+    testing::CheckBalanced(session.env);
+}
