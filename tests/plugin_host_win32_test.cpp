@@ -1,0 +1,98 @@
+// The DLL as a Windows host loads it: copied into a plug-in folder, loaded
+// from there with LoadLibrary, registered, and unloaded only once
+// DllCanUnloadNow answers 0.
+#include "refhost/instance.h"
+#include "refhost/registry_host.h"
+#include "tests/support/module_fixture.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A host's plug-in folder with the module copied into it.
+class PluginFolder {
+public:
+    PluginFolder() {
+        const std::string root = refhost::ModuleLibrary::ProgramFolder() + "\\plugin_host_test";
+        CreateDirectoryA(root.c_str(), nullptr);
+        folder_ = root + "\\Plug-Ins";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        path_ = folder_ + "\\" + refhost::ModuleLibrary::FileName();
+        copied_ = CopyFileA(refhost::ModuleLibrary::DefaultPath().c_str(), path_.c_str(), FALSE) != 0;
+    }
+    bool copied() const { return copied_; }
+    const std::string& modulePath() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+    bool copied_ = false;
+};
+
+// What a host keeps of a loaded plug-in, and its unload rule.
+class LoadedPlugin {
+public:
+    explicit LoadedPlugin(const std::string& path) { module_ = refhost::ModuleLibrary::Load(path, &error_); }
+    const refhost::ModuleLibrary* module() const { return module_.get(); }
+    const std::string& error() const { return error_; }
+    // Unloads the module when it says it may be; true once it is unloaded.
+    bool TryUnload() {
+        if (module_ && module_->CanUnloadNow() == kVekOk) module_.reset();
+        return !module_;
+    }
+
+private:
+    std::unique_ptr<refhost::ModuleLibrary> module_;
+    std::string error_;
+};
+
+bool IsLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
+}  // namespace
+
+TEST_CASE("a host copies the module into its plug-in folder, registers it and unloads it when it may") {
+    PluginFolder folder;
+    REQUIRE(folder.copied());
+    LoadedPlugin plugin(folder.modulePath());
+    REQUIRE_MESSAGE(plugin.module() != nullptr, plugin.error());
+
+    // The copy in the plug-in folder is the module that runs.
+    char loadedFrom[MAX_PATH] = {};
+    GetModuleFileNameA(static_cast<HMODULE>(plugin.module()->nativeHandle()), loadedFrom, sizeof loadedFrom);
+    CHECK(Lower(loadedFrom) == Lower(folder.modulePath()));
+
+    {
+        refhost::Environment env(*plugin.module());
+        {
+            refhost::Instance instance(env);
+            REQUIRE(instance.initResult() == kVekOk);
+            auto registrar = instance.Get<IVekRegister>(kIidVekRegister);
+            REQUIRE(registrar);
+            auto& registry = env.Make<refhost::RegistryHost>();
+            CHECK(registrar->ops->Register(registrar.get(), registry.get(), 0x5A5A) == kVekOk);
+            REQUIRE(registry.entries().size() == 3);
+            CHECK(registry.entries()[0].context == 0x5A5A);
+            CHECK(registry.entries()[0].list->String("Format") == std::string(kVekCfFormat_TranslateBMP));
+            CHECK(registry.entries()[1].list->Bool("HasUI") == true);
+            CHECK(registry.entries()[2].list->Bool("Hidden") == true);
+            registry.Release();
+
+            // An interface object is alive: the module stays.
+            CHECK_FALSE(plugin.TryUnload());
+            CHECK(IsLoaded(folder.modulePath()));
+        }
+        testing::CheckBalanced(env);
+    }
+    CHECK(plugin.TryUnload());
+    CHECK_FALSE(IsLoaded(folder.modulePath()));
+    CHECK(DeleteFileA(folder.modulePath().c_str()));
+}
