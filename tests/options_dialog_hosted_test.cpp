@@ -6,6 +6,7 @@
 #include "refhost/property_list_host.h"
 #include "resources/options_dialog_ids.h"
 #include "tests/support/module_fixture.h"
+#include "tests/support/two_dialogs.h"
 #include "writer/options_dialog.h"
 
 #include <atomic>
@@ -87,46 +88,32 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
         while (count.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         return count.load() >= 2;
     };
-    struct Outcome {
-        VekResult result = kErrGeneric;
-        int32_t depth = -1;
-        std::optional<int32_t> bits;
-        bool met = false;
-        std::string report;
-    };
-    auto user = [&](int32_t start, int32_t radio, int32_t button, Outcome& out) {
+    auto user = [&](testing::TwoDialogs::Side side, testing::TwoDialogs::Outcome& out, bool& met) {
         refhost::Environment env(testing::TheModule());
         DialogHost& dialogs = env.InstallDialogHost();
         {
             refhost::Instance instance(env);
-            DepthOf(instance) = start;
-            bool met = true;
+            DepthOf(instance) = side.start;
+            met = true;
             dialogs.Expect({DialogHost::During([&] { ++opened; met = waitFor(opened) && met; }),
-                            DialogHost::Click(radio),
+                            DialogHost::Click(side.radio),
                             DialogHost::During([&] { ++clicked; met = waitFor(clicked) && met; }),
-                            DialogHost::Press(button)});
+                            DialogHost::Press(side.button)});
             vek::HostRef<HostPropertyList> list;
             out.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
             out.depth = DepthOf(instance);
             if (list) out.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
-            out.met = met;
         }
         out.report = env.Report();
     };
-    Outcome first, second;
-    std::thread a(user, kDepth8, BMP_ID_DEPTH_32ALPHA, BMP_ID_OK, std::ref(first));
-    std::thread b(user, kDepth16, BMP_ID_DEPTH_8RLE, BMP_ID_CANCEL, std::ref(second));
+    testing::TwoDialogs::Outcome first, second;
+    bool firstMet = false, secondMet = false;
+    std::thread a(user, testing::TwoDialogs::kFirst, std::ref(first), std::ref(firstMet));
+    std::thread b(user, testing::TwoDialogs::kSecond, std::ref(second), std::ref(secondMet));
     a.join();
     b.join();
 
-    CHECK(first.met);
-    CHECK(second.met);
-    CHECK(first.result == kVekOk);
-    CHECK(first.depth == kDepth32Alpha);
-    CHECK(first.bits == 32);
-    CHECK(second.result == kErrCancelled);
-    CHECK_MESSAGE(second.depth == kDepth16, "have " << second.depth << ", want " << kDepth16);
-    CHECK(second.bits == std::nullopt);
-    CHECK_MESSAGE(first.report.empty(), first.report);
-    CHECK_MESSAGE(second.report.empty(), second.report);
+    CHECK(firstMet);
+    CHECK(secondMet);
+    testing::CheckTwoDialogsApart(first, second);
 }

@@ -227,22 +227,17 @@ TEST_CASE("refusals and host failures leave no reference behind") {
         CHECK(s.dialogs.runs().empty());
     }
     const VekResult hostCode = VEK_RESULT(0x80041234u);
-    SUBCASE("CreateHostObject fails: its code, nothing shown") {
-        DialogSession s;
-        s.env.faults().FailAt(HostOp::CreateHostObject, 1, hostCode);
-        HostPropertyList* cell = nullptr;
-        CHECK(s.Edit(&cell) == hostCode);
-        CHECK(cell == nullptr);
-        CHECK(s.dialogs.runs().empty());
-    }
-    SUBCASE("CreateList fails: its code, the factory released, nothing shown") {
-        DialogSession s;
-        s.env.faults().FailAt(HostOp::CreateList, 1, hostCode);
-        HostPropertyList* cell = nullptr;
-        CHECK(s.Edit(&cell) == hostCode);
-        CHECK(cell == nullptr);
-        CHECK(s.dialogs.runs().empty());
-        CHECK(s.env.ledger().Alive("HostPropertyListFactory") == 0);
+    for (HostOp failing : {HostOp::CreateHostObject, HostOp::CreateList}) {
+        SUBCASE(refhost::HostOpName(failing)) {
+            // Its code comes back, nothing is shown, the factory (if any) is released.
+            DialogSession s;
+            s.env.faults().FailAt(failing, 1, hostCode);
+            HostPropertyList* cell = nullptr;
+            CHECK(s.Edit(&cell) == hostCode);
+            CHECK(cell == nullptr);
+            CHECK(s.dialogs.runs().empty());
+            CHECK(s.env.ledger().Alive("HostPropertyListFactory") == 0);
+        }
     }
 }
 

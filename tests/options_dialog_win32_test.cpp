@@ -6,6 +6,7 @@
 #include "resources/options_dialog_ids.h"
 #include "tests/support/dialog_user_win32.h"
 #include "tests/support/module_fixture.h"
+#include "tests/support/two_dialogs.h"
 #include "writer/options_dialog.h"
 
 #include <windows.h>
@@ -170,55 +171,45 @@ TEST_CASE("the dialog opens on the current depth and the user's choice is kept o
     }
 }
 
+namespace {
+
+// Where the dialog stands when it opens over `owner` (null: none); the user cancels.
+RECT PlacedOver(HWND owner) {
+    DialogSession s;
+    vek::HostRef<HostPropertyList> list;
+    UserView view;
+    CHECK(s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner, list.out(), &view) == kErrCancelled);
+    CheckUser(view);
+    return view.rect;
+}
+
+}  // namespace
+
 TEST_CASE("the dialog is centred on its owner and kept on the screen") {
     const int w = ScreenWidth(), h = ScreenHeight();
-    const RECT screen{0, 0, w, h};
     SUBCASE("no owner: the centre of the screen") {
-        DialogSession s;
-        vek::HostRef<HostPropertyList> list;
-        UserView view;
-        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, nullptr, list.out(), &view);
-        CheckUser(view);
-        CHECK(CentredOn(view.rect, screen, true, true));
+        CHECK(CentredOn(PlacedOver(nullptr), RECT{0, 0, w, h}, true, true));
     }
     SUBCASE("an owner in the middle: its centre") {
-        DialogSession s;
         OwnerWindow owner(w / 2 - 250, h / 2 - 170, 500, 340);
-        vek::HostRef<HostPropertyList> list;
-        UserView view;
-        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
-        CheckUser(view);
-        CHECK(CentredOn(view.rect, owner.rect(), true, true));
+        CHECK(CentredOn(PlacedOver(owner.get()), owner.rect(), true, true));
     }
     SUBCASE("an owner at the far right: the right edge on the screen's") {
-        DialogSession s;
         OwnerWindow owner(w - 120, 100, 500, 340);
-        vek::HostRef<HostPropertyList> list;
-        UserView view;
-        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
-        CheckUser(view);
-        CHECK_MESSAGE(view.rect.right == w, "have right " << view.rect.right << ", want " << w);
-        CHECK(CentredOn(view.rect, owner.rect(), false, true));
+        RECT placed = PlacedOver(owner.get());
+        CHECK_MESSAGE(placed.right == w, "have right " << placed.right << ", want " << w);
+        CHECK(CentredOn(placed, owner.rect(), false, true));
     }
     SUBCASE("an owner at the bottom: the bottom edge on the screen's") {
-        DialogSession s;
         OwnerWindow owner(100, h - 60, 500, 340);
-        vek::HostRef<HostPropertyList> list;
-        UserView view;
-        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
-        CheckUser(view);
-        CHECK_MESSAGE(view.rect.bottom == h, "have bottom " << view.rect.bottom << ", want " << h);
-        CHECK(CentredOn(view.rect, owner.rect(), true, false));
+        RECT placed = PlacedOver(owner.get());
+        CHECK_MESSAGE(placed.bottom == h, "have bottom " << placed.bottom << ", want " << h);
+        CHECK(CentredOn(placed, owner.rect(), true, false));
     }
     SUBCASE("an owner above and left of the screen: the top-left corner") {
-        DialogSession s;
         OwnerWindow owner(-700, -500, 400, 300);
-        vek::HostRef<HostPropertyList> list;
-        UserView view;
-        s.Edit({UserAction::Click(BMP_ID_CANCEL)}, owner.get(), list.out(), &view);
-        CheckUser(view);
-        CHECK_MESSAGE((view.rect.left == 0 && view.rect.top == 0),
-                      "have " << view.rect.left << "," << view.rect.top << ", want 0,0");
+        RECT placed = PlacedOver(owner.get());
+        CHECK_MESSAGE((placed.left == 0 && placed.top == 0), "have " << placed.left << "," << placed.top << ", want 0,0");
     }
 }
 
@@ -256,15 +247,13 @@ namespace {
 
 // One dialog on a thread of its own, with a host session of its own.
 struct DialogThread {
-    DialogThread(int32_t startDepth, std::vector<UserAction> script) : start(startDepth), actions(std::move(script)) {}
+    DialogThread(testing::TwoDialogs::Side user, std::vector<UserAction> script)
+        : side(user), actions(std::move(script)) {}
 
-    int32_t start;
+    testing::TwoDialogs::Side side;
     std::vector<UserAction> actions;
-    VekResult result = kErrGeneric;
-    int32_t depth = -1;
-    std::optional<int32_t> bits;
+    testing::TwoDialogs::Outcome outcome;
     UserView view;
-    std::string report;
 
     static DWORD WINAPI Main(LPVOID self) {
         auto& job = *static_cast<DialogThread*>(self);
@@ -272,15 +261,15 @@ struct DialogThread {
         env.callback().setResourceModule(testing::TheModule().nativeHandle());
         {
             refhost::Instance instance(env);
-            bmp::CodecOf(instance.object()).outputDepth = job.start;
+            bmp::CodecOf(instance.object()).outputDepth = job.side.start;
             vek::HostRef<HostPropertyList> list;
             testing::DialogUser user(GetCurrentThreadId(), job.actions);
-            job.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            job.outcome.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
             job.view = user.Finish();
-            job.depth = bmp::CodecOf(instance.object()).outputDepth;
-            if (list) job.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
+            job.outcome.depth = bmp::CodecOf(instance.object()).outputDepth;
+            if (list) job.outcome.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
         }
-        job.report = env.Report();
+        job.outcome.report = env.Report();
         return 0;
     }
 };
@@ -290,10 +279,12 @@ struct DialogThread {
 TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
     testing::TheModule();  // loaded once, before the threads
     std::atomic<int> bothOpen{0}, bothClicked{0};
-    DialogThread first(kDepth8, {UserAction::Rendezvous(bothOpen, 2), UserAction::Click(1004),
-                                 UserAction::Rendezvous(bothClicked, 2), UserAction::Click(BMP_ID_OK)});
-    DialogThread second(kDepth16, {UserAction::Rendezvous(bothOpen, 2), UserAction::Click(1001),
-                                   UserAction::Rendezvous(bothClicked, 2), UserAction::Click(BMP_ID_CANCEL)});
+    auto script = [&](const testing::TwoDialogs::Side& side) {
+        return std::vector<UserAction>{UserAction::Rendezvous(bothOpen, 2), UserAction::Click(side.radio),
+                                       UserAction::Rendezvous(bothClicked, 2), UserAction::Click(side.button)};
+    };
+    DialogThread first(testing::TwoDialogs::kFirst, script(testing::TwoDialogs::kFirst));
+    DialogThread second(testing::TwoDialogs::kSecond, script(testing::TwoDialogs::kSecond));
     HANDLE threads[] = {CreateThread(nullptr, 0, &DialogThread::Main, &first, 0, nullptr),
                         CreateThread(nullptr, 0, &DialogThread::Main, &second, 0, nullptr)};
     REQUIRE(threads[0] != nullptr);
@@ -306,12 +297,5 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
     CheckUser(second.view);
     CHECK(first.view.checked == std::vector<int>{1000});
     CHECK(second.view.checked == std::vector<int>{1002});
-    CHECK(first.result == kVekOk);
-    CHECK(first.depth == kDepth32Alpha);
-    CHECK(first.bits == 32);
-    CHECK(second.result == kErrCancelled);
-    CHECK_MESSAGE(second.depth == kDepth16, "have " << second.depth << ", want " << kDepth16);
-    CHECK(second.bits == std::nullopt);
-    CHECK_MESSAGE(first.report.empty(), first.report);
-    CHECK_MESSAGE(second.report.empty(), second.report);
+    testing::CheckTwoDialogsApart(first.outcome, second.outcome);
 }
