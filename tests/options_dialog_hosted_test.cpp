@@ -79,41 +79,45 @@ TEST_CASE("with the host's dialog service: the dialog runs in it and the service
 }
 
 TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
-    // Each thread has its own host session; both dialogs are open before
-    // either user clicks, and both have clicked before either presses a button.
-    std::atomic<int> opened{0};
-    std::atomic<int> clicked{0};
-    auto waitFor = [](std::atomic<int>& count) {
+    // Each thread has its own host session. Both dialogs are open before
+    // either user clicks, both have clicked before either presses a button,
+    // and the first dialog is over before the second is cancelled.
+    std::atomic<int> opened{0}, clicked{0}, firstOver{0};
+    bool met[2] = {false, false};
+    auto meet = [](std::atomic<int>& count, int parties, bool& metSoFar) {
+        ++count;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (count.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        return count.load() >= 2;
+        while (count.load() < parties && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        metSoFar = metSoFar && count.load() >= parties;
     };
-    auto user = [&](testing::TwoDialogs::Side side, testing::TwoDialogs::Outcome& out, bool& met) {
+    auto user = [&](int which, testing::TwoDialogs::Side side, testing::TwoDialogs::Outcome& out) {
         refhost::Environment env(testing::TheModule());
         DialogHost& dialogs = env.InstallDialogHost();
         {
             refhost::Instance instance(env);
             DepthOf(instance) = side.start;
-            met = true;
-            dialogs.Expect({DialogHost::During([&] { ++opened; met = waitFor(opened) && met; }),
-                            DialogHost::Click(side.radio),
-                            DialogHost::During([&] { ++clicked; met = waitFor(clicked) && met; }),
-                            DialogHost::Press(side.button)});
+            met[which] = true;
+            DialogHost::Script script = {DialogHost::During([&] { meet(opened, 2, met[which]); }),
+                                         DialogHost::Click(side.radio),
+                                         DialogHost::During([&] { meet(clicked, 2, met[which]); })};
+            if (which == 1) script.push_back(DialogHost::During([&] { meet(firstOver, 2, met[which]); }));
+            script.push_back(DialogHost::Press(side.button));
+            dialogs.Expect(script);
             vek::HostRef<HostPropertyList> list;
             out.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            if (which == 0) ++firstOver;
             out.depth = DepthOf(instance);
             if (list) out.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
         }
         out.report = env.Report();
     };
     testing::TwoDialogs::Outcome first, second;
-    bool firstMet = false, secondMet = false;
-    std::thread a(user, testing::TwoDialogs::kFirst, std::ref(first), std::ref(firstMet));
-    std::thread b(user, testing::TwoDialogs::kSecond, std::ref(second), std::ref(secondMet));
+    std::thread a(user, 0, testing::TwoDialogs::kFirst, std::ref(first));
+    std::thread b(user, 1, testing::TwoDialogs::kSecond, std::ref(second));
     a.join();
     b.join();
 
-    CHECK(firstMet);
-    CHECK(secondMet);
+    CHECK(met[0]);
+    CHECK(met[1]);
     testing::CheckTwoDialogsApart(first, second);
 }

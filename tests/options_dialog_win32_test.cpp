@@ -254,6 +254,7 @@ struct DialogThread {
     std::vector<UserAction> actions;
     testing::TwoDialogs::Outcome outcome;
     UserView view;
+    std::atomic<int>* over = nullptr;  // counts one when this dialog's run is over
 
     static DWORD WINAPI Main(LPVOID self) {
         auto& job = *static_cast<DialogThread*>(self);
@@ -265,6 +266,7 @@ struct DialogThread {
             vek::HostRef<HostPropertyList> list;
             testing::DialogUser user(GetCurrentThreadId(), job.actions);
             job.outcome.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            if (job.over != nullptr) ++*job.over;
             job.view = user.Finish();
             job.outcome.depth = bmp::CodecOf(instance.object()).outputDepth;
             if (list) job.outcome.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
@@ -278,13 +280,20 @@ struct DialogThread {
 
 TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
     testing::TheModule();  // loaded once, before the threads
-    std::atomic<int> bothOpen{0}, bothClicked{0};
-    auto script = [&](const testing::TwoDialogs::Side& side) {
-        return std::vector<UserAction>{UserAction::Rendezvous(bothOpen, 2), UserAction::Click(side.radio),
-                                       UserAction::Rendezvous(bothClicked, 2), UserAction::Click(side.button)};
+    // Both dialogs are open before either user clicks, both have clicked
+    // before either presses a button, and the first dialog is over before
+    // the second is cancelled.
+    std::atomic<int> bothOpen{0}, bothClicked{0}, firstOver{0};
+    auto script = [&](const testing::TwoDialogs::Side& side, bool afterTheFirst) {
+        std::vector<UserAction> actions{UserAction::Rendezvous(bothOpen, 2), UserAction::Click(side.radio),
+                                        UserAction::Rendezvous(bothClicked, 2)};
+        if (afterTheFirst) actions.push_back(UserAction::Rendezvous(firstOver, 2));
+        actions.push_back(UserAction::Click(side.button));
+        return actions;
     };
-    DialogThread first(testing::TwoDialogs::kFirst, script(testing::TwoDialogs::kFirst));
-    DialogThread second(testing::TwoDialogs::kSecond, script(testing::TwoDialogs::kSecond));
+    DialogThread first(testing::TwoDialogs::kFirst, script(testing::TwoDialogs::kFirst, false));
+    DialogThread second(testing::TwoDialogs::kSecond, script(testing::TwoDialogs::kSecond, true));
+    first.over = &firstOver;
     HANDLE threads[] = {CreateThread(nullptr, 0, &DialogThread::Main, &first, 0, nullptr),
                         CreateThread(nullptr, 0, &DialogThread::Main, &second, 0, nullptr)};
     REQUIRE(threads[0] != nullptr);
