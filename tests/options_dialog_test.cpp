@@ -293,6 +293,20 @@ TEST_CASE("the dialog is centred on its owner, or on the screen without one, and
     }
 }
 
+TEST_CASE("a host that cannot tell the screen's size leaves the dialog where it stands") {
+    DialogSession s;
+    int owner = 0;
+    s.dialogs.SetScreen(0, 0);
+    s.dialogs.SetDialogSize(236, 142);
+    s.dialogs.AddWindow(&owner, {100, 100, 500, 400});
+    s.dialogs.Expect({DialogHost::Press(kOk)});
+    vek::HostRef<HostPropertyList> list;
+    CHECK(s.Edit(list.out(), &owner) == kVekOk);
+    REQUIRE(s.dialogs.runs().size() == 1);
+    const VekRect& p = s.dialogs.runs()[0].placed;
+    CHECK_MESSAGE((p.left == 0 && p.top == 0), "have " << p.left << "," << p.top << ", want 0,0");
+}
+
 TEST_CASE("a dialog opened inside another's run keeps its own choice") {
     for (int32_t outerButton : {kOk, kCancel}) {
         CAPTURE(outerButton);

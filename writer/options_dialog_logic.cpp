@@ -35,6 +35,9 @@ ScreenPoint CenteredOrigin(const ScreenRect& dialog, const ScreenRect& owner, Sc
 
 void CenterOnOwner(DialogWindow& dialog) {
     ScreenSize screen = dialog.Screen();
+    // A screen of no size (a host that cannot tell) would push the dialog off
+    // it; the dialog then stays where the platform put it.
+    if (screen.width <= 0 || screen.height <= 0) return;
     ScreenRect owner{};
     if (!dialog.OwnerRect(&owner)) owner = {0, 0, screen.width, screen.height};  // the screen stands in
     ScreenPoint origin = CenteredOrigin(dialog.Rect(), owner, screen);

@@ -28,7 +28,8 @@ struct ScreenPoint {
 ScreenPoint CenteredOrigin(const ScreenRect& dialog, const ScreenRect& owner, ScreenSize screen);
 
 // Moves the dialog to the centre of its owner, or of the screen when it has
-// no owner, kept on the screen as CenteredOrigin says.
+// no owner, kept on the screen as CenteredOrigin says. Without a screen size
+// the dialog is not moved.
 void CenterOnOwner(DialogWindow& dialog);
 
 // One run of the dialog. The choice lives here, one per dialog, so that two
