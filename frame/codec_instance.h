@@ -15,12 +15,12 @@ struct CodecInstance {
     uint32_t readSource;           // opaque host source, handed to CreateSourceStream
     HostStream* stream;            // the output stream while WriteToStream runs
     uint8_t ownsStream;            // 1 when the instance holds its own reference on `stream`
-    // The two bytes below live in what would otherwise be padding, so the
-    // block keeps its size: the output depth and the state of the image being
-    // written, both fixed at BeginImage.
+    // The three bytes below live in what would otherwise be padding, so the
+    // block keeps its size: the output depth, the state and the input bits of
+    // the image being written, all fixed at BeginImage.
     uint8_t imageDepth;
     uint8_t imageState;  // ImageState
-    uint8_t spare;
+    uint8_t inputBits;   // bits of one delivered component or index, fixed at BeginImage
     int32_t nextRow;      // row index the writer's receptor expects next
     int32_t width;        // of the image being written
     int32_t height;
@@ -35,9 +35,10 @@ struct CodecInstance {
 
 // Where a write stands, kept in CodecInstance::imageState.
 enum ImageState : uint8_t {
-    kImageIdle = 0,     // no image begun, or the last one ended
+    kImageIdle = 0,     // no image begun in this write
     kImageRows = 1,     // BeginImage succeeded; rows may arrive
     kImageBroken = 2,   // a failure ended the image; no further row or end is accepted
+    kImageDone = 3,     // EndImage finished an image
 };
 
 struct InstanceBlock {

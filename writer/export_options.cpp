@@ -1,5 +1,7 @@
 #include "writer/export_options.h"
 
+#include "frame/host_ref.h"
+
 namespace bmp {
 
 int32_t DepthFromProperties(int32_t bitsPerPixel, int32_t compression) {
@@ -27,6 +29,30 @@ VekResult WriteDepthProperties(HostPropertyList* list, int32_t depth) {
     VekResult result = list->ops->SetProperty(list, kPropInt32, &properties.bitsPerPixel, 4, kPropKeyBitsPerPixel);
     if (result != kVekOk) return result;
     return list->ops->SetProperty(list, kPropInt32, &properties.compression, 4, kPropKeyCompression);
+}
+
+VekResult ReadDepthProperties(HostPropertyList* list, int32_t* depth) {
+    if (list == nullptr || depth == nullptr) return kErrGeneric;
+    int32_t bitsPerPixel = 0;
+    int32_t compression = 0;
+    VekResult result = list->ops->GetProperty(list, kPropInt32, &bitsPerPixel, 4, kPropKeyBitsPerPixel);
+    if (result != kVekOk) return result;
+    result = list->ops->GetProperty(list, kPropInt32, &compression, 4, kPropKeyCompression);
+    if (result != kVekOk) return result;
+    *depth = DepthFromProperties(bitsPerPixel, compression);
+    return kVekOk;
+}
+
+VekResult NewDepthList(HostCallback* callback, int32_t depth, HostPropertyList** out) {
+    if (out == nullptr) return kErrGeneric;
+    HostRef<HostPropertyListFactory> factory;
+    VekResult result = CreateService(callback, kIidHostPropertyListFactory, factory);
+    if (result != kVekOk) return result;
+    *out = nullptr;
+    result = factory->ops->CreateList(factory.get(), out);
+    factory.reset();
+    if (result != kVekOk) return result;
+    return WriteDepthProperties(*out, depth);
 }
 
 }  // namespace bmp

@@ -1,27 +1,78 @@
-// IVekWriter: not built yet; every slot beyond 0-2 refuses until the writer lands.
+// IVekWriter: exports the image of the host's pixel source as a BMP. The
+// export options carry the output depth; the writing itself is in
+// WriteImageToFile and WriteImageToStream.
+#include "frame/abi_guard.h"
 #include "frame/class_table.h"
 #include "frame/interface_object.h"
+#include "writer/export_options.h"
+#include "writer/options_dialog.h"
+#include "writer/write_output.h"
 
 namespace bmp {
 namespace {
 
-template <class... Args>
-VekResult VEK_CALL NotYetWith(IVekWriter*, Args...) {
-    return kErrGeneric;
+// The writer provides one receptor kind, IVekReceptorPixels.
+VekResult VEK_CALL CountProvidedReceptors(IVekWriter*, int32_t* count) {
+    if (count == nullptr) return kErrGeneric;
+    *count = 1;
+    return kVekOk;
+}
+
+VekResult VEK_CALL GetProvidedReceptor(IVekWriter*, int32_t index, VekGuid* iid) {
+    if (index != 0 || iid == nullptr) return kErrGeneric;
+    *iid = kIidVekReceptorPixels;
+    return kVekOk;
+}
+
+// Stored as given, without a reference: the host keeps the source alive.
+VekResult VEK_CALL SetPixelSource(IVekWriter* self, HostPixelSource* source) {
+    InstanceOf(self).pixelSource = source;
+    return kVekOk;
+}
+
+// A missing property keeps the depth the instance had. An image being
+// written keeps the depth it began with.
+VekResult VEK_CALL SetExportOptions(IVekWriter* self, HostPropertyList* options) {
+    return Guarded([&] { return ReadDepthProperties(options, &InstanceOf(self).outputDepth); });
+}
+
+VekResult VEK_CALL GetExportOptions(IVekWriter* self, HostPropertyList** out) {
+    return Guarded([&] { return NewDepthList(OwnerOf(self)->callback, InstanceOf(self).outputDepth, out); });
+}
+
+VekResult VEK_CALL GetDefaultExportOptions(IVekWriter* self, HostPropertyList** out) {
+    return Guarded([&] { return NewDepthList(OwnerOf(self)->callback, kDepth24, out); });
+}
+
+VekResult VEK_CALL EditExportOptionsSlot(IVekWriter* self, void* ownerWindow, HostPropertyList** options) {
+    return Guarded([&] { return EditExportOptions(OwnerOf(self), ownerWindow, options); });
+}
+
+VekResult VEK_CALL WriterReservedQuery(IVekWriter*, int32_t* out) {
+    if (out != nullptr) *out = 0;
+    return kVekOk;
+}
+
+VekResult VEK_CALL WriteToFile(IVekWriter* self, const FileReference* file) {
+    return Guarded([&] { return WriteImageToFile(self, OwnerOf(self)->callback, file); });
+}
+
+VekResult VEK_CALL WriteToStream(IVekWriter* self, HostStream* stream) {
+    return Guarded([&] { return WriteImageToStream(OwnerOf(self), stream); });
 }
 
 const IVekWriterOps kWriterOps = {
     BMP_UNKNOWN_SLOTS_OF(IVekWriter),
-    &NotYetWith<int32_t*>,
-    &NotYetWith<int32_t, VekGuid*>,
-    &NotYetWith<HostPixelSource*>,
-    &NotYetWith<HostPropertyList*>,
-    &NotYetWith<HostPropertyList**>,
-    &NotYetWith<HostPropertyList**>,
-    &NotYetWith<void*, HostPropertyList**>,
-    &NotYetWith<int32_t*>,
-    &NotYetWith<const FileReference*>,
-    &NotYetWith<HostStream*>,
+    &CountProvidedReceptors,
+    &GetProvidedReceptor,
+    &SetPixelSource,
+    &SetExportOptions,
+    &GetExportOptions,
+    &GetDefaultExportOptions,
+    &EditExportOptionsSlot,
+    &WriterReservedQuery,
+    &WriteToFile,
+    &WriteToStream,
 };
 
 }  // namespace

@@ -1,0 +1,29 @@
+// Exporting an image through the module as a host does it: an instance, its
+// writer, the export options for an output depth, the pixel source, then
+// WriteToStream on a memory stream or WriteToFile on a path.
+#pragma once
+
+#include "refhost/environment.h"
+#include "refhost/pixel_source_host.h"
+
+#include <string>
+
+namespace refhost {
+
+// Sets the writer's output depth through a host property list.
+VekResult SetOutputDepth(Environment& env, IVekWriter* writer, int32_t depth);
+
+// The host's side of WriteToStream on memory: a memory stream opened for
+// writing and positioned at `startAt`, one reference handed to the writer;
+// the host then closes and releases its own.
+VekResult WriteToMemory(Environment& env, IVekWriter* writer, const MemoryFilePtr& file, int32_t startAt = 0);
+
+// Writes the source's image at `depth` through a new instance of the module.
+VekResult ExportToMemory(Environment& env, PixelSourceHost& source, int32_t depth, const MemoryFilePtr& file);
+VekResult ExportToFile(Environment& env, PixelSourceHost& source, int32_t depth, const std::string& path);
+
+// The same with a pixel source of the default offer, made and released here.
+VekResult ExportImage(Environment& env, const SourceImage& image, int32_t depth, const MemoryFilePtr& file);
+VekResult ExportImageToFile(Environment& env, const SourceImage& image, int32_t depth, const std::string& path);
+
+}  // namespace refhost

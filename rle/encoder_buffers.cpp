@@ -1,0 +1,66 @@
+#include "rle/encoder_buffers.h"
+
+#include <cstring>
+#include <new>
+
+namespace bmp {
+
+VekResult RleInputQueue::AppendRow(const uint8_t* row, uint32_t count) {
+    const uint32_t unreadBytes = unread();
+    if (count > UINT32_MAX - unreadBytes) return kErrOutOfMemory;
+    const uint32_t total = unreadBytes + count;
+    if (total > capacity_) {
+        // A new buffer first, so that a failure leaves the queue untouched.
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[total]);
+        if (!grown) return kErrOutOfMemory;
+        if (unreadBytes != 0) std::memcpy(grown.get(), bytes_.get() + readPos_, unreadBytes);
+        bytes_ = std::move(grown);
+        capacity_ = total;
+    } else if (unreadBytes != 0) {
+        std::memmove(bytes_.get(), bytes_.get() + readPos_, unreadBytes);
+    }
+    if (count != 0) std::memcpy(bytes_.get() + unreadBytes, row, count);
+    byteCount_ = total;
+    readPos_ = 0;
+    return kVekOk;
+}
+
+VekResult RleOutputBlock::SeekRelative(int32_t delta) {
+    const int64_t target = int64_t{blockStart_} + cursor_ + delta;
+    if (target < 0 || target > UINT32_MAX) return kErrGeneric;
+    return SeekAbsolute(static_cast<uint32_t>(target));
+}
+
+VekResult RleOutputBlock::WriteOut(uint32_t count) {
+    uint32_t written = 0;
+    VekResult result = stream_->ops->Write(stream_, bytes_, count, &written);
+    if (result == kVekOk && written != count) result = kErrGeneric;
+    return result;
+}
+
+VekResult RleOutputBlock::FlushBlock() {
+    const VekResult result = WriteOut(fill_);
+    blockStart_ += fill_;
+    fill_ = 0;
+    cursor_ = 0;
+    return result;
+}
+
+VekResult RleOutputBlock::MakeRoom() {
+    // Full means cursor and fill both stand at the end. Bytes before the hold
+    // can no longer be reached by the encoder, so they may leave the block.
+    const uint32_t leaving = (held_ && Holds(holdFrom_)) ? holdFrom_ - blockStart_ : fill_;
+    if (leaving == 0) return kErrGeneric;
+    const VekResult result = WriteOut(leaving);
+    std::memmove(bytes_, bytes_ + leaving, fill_ - leaving);
+    blockStart_ += leaving;
+    fill_ -= leaving;
+    cursor_ -= leaving;
+    return result;
+}
+
+void RleOutputBlock::CloseBlock() {
+    if (fill_ > 0) static_cast<void>(FlushBlock());
+}
+
+}  // namespace bmp

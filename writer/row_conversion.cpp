@@ -1,0 +1,97 @@
+#include "writer/row_conversion.h"
+
+#include "host/codec_interfaces.h"
+#include "pixels/row_converters.h"
+#include "writer/dither332.h"
+
+#include <cstring>
+
+namespace bmp {
+namespace {
+
+void RgbToBgra(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 4, src += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+    }
+}
+
+void RgbaToBgra(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 4, src += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = src[3];
+    }
+}
+
+}  // namespace
+
+RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, int32_t depth) {
+    const bool eightBitOutput = (depth == kDepth8 || depth == kDepth8RLE);
+    switch (pixelKind) {
+        case kPixelRGB:
+            if (componentBits != 8) return RowConversion::kRefused;
+            switch (depth) {
+                case kDepth16:
+                    return RowConversion::kRgbTo16;
+                case kDepth24:
+                    return RowConversion::kRgbTo24;
+                case kDepth32Alpha:
+                    return RowConversion::kRgbTo32;
+                default:
+                    return eightBitOutput ? RowConversion::kRgbDither332 : RowConversion::kRefused;
+            }
+        case kPixelRGBA:
+            return (componentBits == 8 && depth == kDepth32Alpha) ? RowConversion::kRgbaTo32 : RowConversion::kRefused;
+        case kPixelIndexed:
+            if (!eightBitOutput) return RowConversion::kRefused;
+            if (componentBits == 8) return RowConversion::kIndexCopy;
+            if (componentBits == 1 || componentBits == 2 || componentBits == 4) return RowConversion::kIndexUnpack;
+            return RowConversion::kRefused;
+        default:
+            return RowConversion::kRefused;
+    }
+}
+
+void UnpackIndices(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits) {
+    const uint32_t perByte = 8 / bits;
+    const uint32_t mask = (1u << bits) - 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t shift = 8 - bits * (i % perByte + 1);
+        dst[i] = static_cast<uint8_t>((src[i / perByte] >> shift) & mask);
+    }
+}
+
+void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, const uint8_t* src, uint32_t width,
+                int32_t rowIndex) {
+    switch (conversion) {
+        case RowConversion::kRgbTo24:
+            SwapRedBlue24(dst, src, width);
+            break;
+        case RowConversion::kRgbTo32:
+            RgbToBgra(dst, src, width);
+            break;
+        case RowConversion::kRgbTo16:
+            PackRGB555(dst, src, width);
+            break;
+        case RowConversion::kRgbDither332:
+            DitherRGBTo332(dst, src, static_cast<int32_t>(width), rowIndex);
+            break;
+        case RowConversion::kRgbaTo32:
+            RgbaToBgra(dst, src, width);
+            break;
+        case RowConversion::kIndexCopy:
+            if (width != 0) std::memcpy(dst, src, width);
+            break;
+        case RowConversion::kIndexUnpack:
+            UnpackIndices(dst, src, width, indexBits);
+            break;
+        case RowConversion::kRefused:
+            break;
+    }
+}
+
+}  // namespace bmp
