@@ -1,81 +1,62 @@
-// EditExportOptions where the host shows the dialog: the host's dialog
-// service is asked for, released, and its absence reported; two dialogs on
-// two threads keep their choices apart.
-#include "frame/codec_instance.h"
+// EditExportOptions where the host shows the dialog, through the writer of
+// the loaded module: the host's dialog service is asked for, released, and
+// its absence reported; two dialogs on two threads keep their choices apart.
 #include "refhost/dialog_host.h"
-#include "refhost/property_list_host.h"
 #include "resources/options_dialog_ids.h"
-#include "tests/support/module_fixture.h"
-#include "tests/support/two_dialogs.h"
-#include "writer/options_dialog.h"
+#include "tests/support/dialog_checks.h"
+#include "tests/support/writer_fixture.h"
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 using refhost::DialogHost;
 using refhost::HostOp;
-
-namespace {
-
-int32_t& DepthOf(refhost::Instance& instance) { return bmp::CodecOf(instance.object()).outputDepth; }
-
-}  // namespace
+using testing::CheckOptions;
+using testing::CurrentOptions;
+using testing::ListedOptions;
 
 TEST_CASE("without the host's dialog service: kErrNoInterface, nothing changed") {
-    testing::HostSession session;
-    auto& env = session.env;
-    {
-        refhost::Instance instance(env);
-        REQUIRE(instance.initResult() == kVekOk);
-        DepthOf(instance) = kDepth16;
-        auto& given = env.Make<refhost::PropertyListHost>();
-        HostPropertyList* cell = nullptr;
-        CHECK(bmp::EditExportOptions(instance.object(), nullptr, &cell) == kErrNoInterface);
-        CHECK(cell == nullptr);
-        cell = given.get();
-        CHECK(bmp::EditExportOptions(instance.object(), nullptr, &cell) == kErrNoInterface);
-        CHECK(cell == given.get());
-        CHECK(given.properties().empty());
-        CHECK(DepthOf(instance) == kDepth16);
-        CHECK(env.faults().Calls(HostOp::CreateList) == 0);
-        CHECK(env.callback().openResourceUses() == 0);
-        given.Release();
+    testing::WriterFixture s;
+    IVekWriter* writer = s.writer.get();
+    REQUIRE(s.SetDepth(kDepth16) == kVekOk);
+    auto& given = s.env.Make<refhost::PropertyListHost>();
+    HostPropertyList* cell = nullptr;
+    CHECK(writer->ops->EditExportOptions(writer, nullptr, &cell) == kErrNoInterface);
+    CHECK(cell == nullptr);
+    cell = given.get();
+    CHECK(writer->ops->EditExportOptions(writer, nullptr, &cell) == kErrNoInterface);
+    CHECK(cell == given.get());
+    CHECK(given.properties().empty());
+    CHECK(s.env.faults().Calls(HostOp::CreateList) == 0);
+    CHECK(s.env.callback().openResourceUses() == 0);
+    CheckOptions(CurrentOptions(writer), kDepth16);
+    given.Release();
 
-        // A host whose service fails to come is the same to the module.
-        env.InstallDialogHost();
-        env.faults().FailAt(HostOp::CreateHostObject, 3, kErrOutOfMemory);
-        cell = nullptr;
-        CHECK(bmp::EditExportOptions(instance.object(), nullptr, &cell) == kErrNoInterface);
-        CHECK(cell == nullptr);
-        CHECK(bmp::EditExportOptions(instance.object(), nullptr, nullptr) == kErrGeneric);
-        CHECK(bmp::EditExportOptions(nullptr, nullptr, &cell) == kErrGeneric);
-    }
-    testing::CheckBalanced(env);
+    // A host whose service fails to come is the same to the module.
+    s.env.InstallDialogHost();
+    s.env.faults().FailAt(HostOp::CreateHostObject, s.env.faults().Calls(HostOp::CreateHostObject) + 1,
+                          kErrOutOfMemory);
+    cell = nullptr;
+    CHECK(writer->ops->EditExportOptions(writer, nullptr, &cell) == kErrNoInterface);
+    CHECK(cell == nullptr);
+    CHECK(writer->ops->EditExportOptions(writer, nullptr, nullptr) == kErrGeneric);
 }
 
 TEST_CASE("with the host's dialog service: the dialog runs in it and the service is released") {
-    testing::HostSession session;
-    auto& env = session.env;
-    DialogHost& dialogs = env.InstallDialogHost();
-    {
-        refhost::Instance instance(env);
-        REQUIRE(instance.initResult() == kVekOk);
-        int owner = 0;
-        dialogs.Expect({DialogHost::Click(BMP_ID_DEPTH_8RLE), DialogHost::Press(BMP_ID_OK)});
-        vek::HostRef<HostPropertyList> list;
-        CHECK(bmp::EditExportOptions(instance.object(), &owner, list.out()) == kVekOk);
-        CHECK(DepthOf(instance) == kDepth8RLE);
-        REQUIRE(list);
-        auto* props = refhost::PropertyListHost::From(list.get());
-        CHECK(props->Int(kPropKeyBitsPerPixel) == 8);
-        CHECK(props->Int(kPropKeyCompression) == 1);
-        REQUIRE(dialogs.runs().size() == 1);
-        CHECK(dialogs.runs()[0].owner == &owner);
-    }
-    // The service is held by the host alone again, the factory is gone.
-    testing::CheckBalanced(env);
+    testing::WriterFixture s;
+    IVekWriter* writer = s.writer.get();
+    DialogHost& dialogs = s.env.InstallDialogHost();
+    int owner = 0;
+    dialogs.Expect({DialogHost::Click(BMP_ID_DEPTH_8RLE), DialogHost::Press(BMP_ID_OK)});
+    vek::HostRef<HostPropertyList> list;
+    CHECK(writer->ops->EditExportOptions(writer, &owner, list.out()) == kVekOk);
+    CheckOptions(CurrentOptions(writer), kDepth8RLE);
+    CheckOptions(ListedOptions(list.get()), kDepth8RLE);
+    REQUIRE(dialogs.runs().size() == 1);
+    CHECK(dialogs.runs()[0].owner == &owner);
+    CHECK(dialogs.runs()[0].checkedAtOpen == std::vector<int32_t>{BMP_ID_DEPTH_24});
+    // When the fixture ends, the service must be held by the host alone again.
 }
 
 TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
@@ -95,8 +76,9 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
         DialogHost& dialogs = env.InstallDialogHost();
         {
             refhost::Instance instance(env);
-            DepthOf(instance) = side.start;
-            met[which] = true;
+            auto writer = instance.Get<IVekWriter>(kIidVekWriter);
+            met[which] = writer && refhost::SetOutputDepth(env, writer.get(), side.start) == kVekOk;
+            if (!met[which]) return;
             DialogHost::Script script = {DialogHost::During([&] { meet(opened, 2, met[which]); }),
                                          DialogHost::Click(side.radio),
                                          DialogHost::During([&] { meet(clicked, 2, met[which]); })};
@@ -104,10 +86,10 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
             script.push_back(DialogHost::Press(side.button));
             dialogs.Expect(script);
             vek::HostRef<HostPropertyList> list;
-            out.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            out.result = writer->ops->EditExportOptions(writer.get(), nullptr, list.out());
             if (which == 0) ++firstOver;
-            out.depth = DepthOf(instance);
-            if (list) out.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
+            out.current = CurrentOptions(writer.get());
+            out.listed = ListedOptions(list.get());
         }
         out.report = env.Report();
     };

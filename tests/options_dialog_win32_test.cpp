@@ -1,13 +1,11 @@
 // The real "BMP Options" dialog in a real window: shown from the module's
 // resources, clicked by a user on a second thread, placed on the screen, and
-// two of them open at once on two threads. Runs under wine on a virtual screen.
-#include "frame/codec_instance.h"
-#include "refhost/property_list_host.h"
+// two of them open at once on two threads, all through the writer's
+// EditExportOptions. Runs under wine on a virtual screen.
 #include "resources/options_dialog_ids.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/support/dialog_user_win32.h"
-#include "tests/support/module_fixture.h"
-#include "tests/support/two_dialogs.h"
-#include "writer/options_dialog.h"
+#include "tests/support/writer_fixture.h"
 
 #include <windows.h>
 
@@ -15,40 +13,27 @@
 #include <optional>
 #include <string>
 
+using testing::CheckOptions;
+using testing::CurrentOptions;
+using testing::ListedOptions;
 using testing::UserAction;
 using testing::UserView;
 
 namespace {
 
-// One instance whose dialog loads from the module's resources.
-struct DialogSession {
-    testing::HostSession session;
-    refhost::Environment& env = session.env;
-    std::optional<refhost::Instance> instance{std::in_place, env};
-
-    DialogSession() {
-        REQUIRE(instance->initResult() == kVekOk);
-        // The dialog's code here is linked into the test; its template is in the module.
-        env.callback().setResourceModule(testing::TheModule().nativeHandle());
-    }
-    ~DialogSession() {
-        instance.reset();
-        testing::CheckBalanced(env);
-    }
-    int32_t& depth() { return bmp::CodecOf(instance->object()).outputDepth; }
-
+// One instance and its writer; the dialog comes from the module through the
+// writer's EditExportOptions.
+struct DialogSession : testing::WriterFixture {
     // Opens the dialog on this thread while `actions` are played at it.
     VekResult Edit(std::vector<UserAction> actions, HWND owner, HostPropertyList** list, UserView* view) {
         testing::DialogUser user(GetCurrentThreadId(), std::move(actions));
-        VekResult result = bmp::EditExportOptions(instance->object(), owner, list);
+        VekResult result = writer->ops->EditExportOptions(writer.get(), owner, list);
         *view = user.Finish();
         return result;
     }
 };
 
-std::optional<int32_t> IntOf(HostPropertyList* list, const char* key) {
-    return refhost::PropertyListHost::From(list)->Int(key);
-}
+bool IsEmpty(HostPropertyList* list) { return refhost::PropertyListHost::From(list)->properties().empty(); }
 
 void CheckUser(const UserView& view) {
     CHECK(view.found);
@@ -105,68 +90,38 @@ TEST_CASE("the dialog opens on the current depth and the user's choice is kept o
         int checked;
         VekResult result;
         int32_t depth;
-        int32_t bits, compression;
     } cases[] = {
-        {"8-bit compressed, OK unchanged", kDepth8RLE, {UserAction::Click(BMP_ID_OK)}, 1001, kVekOk, kDepth8RLE, 8, 1},
-        {"32-bit with alpha chosen",
-         kDepth24,
-         {UserAction::Click(1004), UserAction::Click(BMP_ID_OK)},
-         1003,
-         kVekOk,
-         kDepth32Alpha,
-         32,
-         0},
-        {"16-bit chosen, then Cancel",
-         kDepth24,
-         {UserAction::Click(1002), UserAction::Click(BMP_ID_CANCEL)},
-         1003,
-         kErrCancelled,
-         kDepth24,
-         0,
-         0},
-        {"8-bit chosen, then Escape",
-         kDepth16,
-         {UserAction::Click(1000), UserAction::Escape()},
-         1002,
-         kErrCancelled,
-         kDepth16,
-         0,
-         0},
-        {"24-bit chosen, then the close box",
-         kDepth8,
-         {UserAction::Click(1003), UserAction::CloseBox()},
-         1000,
-         kErrCancelled,
-         kDepth8,
-         0,
-         0},
-        {"two clicks, the last counts",
-         kDepth32Alpha,
-         {UserAction::Click(1000), UserAction::Click(1002), UserAction::Click(BMP_ID_OK)},
-         1004,
-         kVekOk,
-         kDepth16,
-         16,
-         0},
+        {"8-bit compressed, OK unchanged", kDepth8RLE, {UserAction::Click(BMP_ID_OK)}, 1001, kVekOk, kDepth8RLE},
+        {"32-bit with alpha chosen", kDepth24, {UserAction::Click(1004), UserAction::Click(BMP_ID_OK)}, 1003, kVekOk,
+         kDepth32Alpha},
+        {"16-bit chosen, then Cancel", kDepth24, {UserAction::Click(1002), UserAction::Click(BMP_ID_CANCEL)}, 1003,
+         kErrCancelled, kDepth24},
+        {"8-bit chosen, then Escape", kDepth16, {UserAction::Click(1000), UserAction::Escape()}, 1002, kErrCancelled,
+         kDepth16},
+        {"24-bit chosen, then the close box", kDepth8, {UserAction::Click(1003), UserAction::CloseBox()}, 1000,
+         kErrCancelled, kDepth8},
+        {"two clicks, the last counts", kDepth32Alpha,
+         {UserAction::Click(1000), UserAction::Click(1002), UserAction::Click(BMP_ID_OK)}, 1004, kVekOk, kDepth16},
     };
     for (const auto& c : cases) {
         CAPTURE(c.name);
         DialogSession s;
-        s.depth() = c.start;
+        REQUIRE(s.SetDepth(c.start) == kVekOk);
         vek::HostRef<HostPropertyList> list;
         UserView view;
         CHECK(s.Edit(c.actions, nullptr, list.out(), &view) == c.result);
         CheckUser(view);
         CHECK(view.caption == "BMP Options");
         CHECK(view.checked == std::vector<int>{c.checked});
-        CHECK(s.depth() == c.depth);
+        CheckOptions(CurrentOptions(s.writer.get()), c.depth);
+        // The template came through the module's own handle, inside one resource use.
+        CHECK(s.env.callback().lastModuleHandle() == testing::TheModule().nativeHandle());
         CHECK(s.env.callback().openResourceUses() == 0);
         REQUIRE(list);
         if (c.result == kVekOk) {
-            CHECK(IntOf(list.get(), kPropKeyBitsPerPixel) == c.bits);
-            CHECK(IntOf(list.get(), kPropKeyCompression) == c.compression);
+            CheckOptions(ListedOptions(list.get()), c.depth);
         } else {
-            CHECK(refhost::PropertyListHost::From(list.get())->properties().empty());
+            CHECK(IsEmpty(list.get()));
         }
     }
 }
@@ -220,7 +175,7 @@ TEST_CASE("a screenshot of the open dialog") {
         return;
     }
     DialogSession s;
-    s.depth() = kDepth8RLE;
+    REQUIRE(s.SetDepth(kDepth8RLE) == kVekOk);
     vek::HostRef<HostPropertyList> list;
     UserView view;
     CHECK(s.Edit({UserAction::Screenshot(png), UserAction::Click(BMP_ID_CANCEL)}, nullptr, list.out(), &view) ==
@@ -229,18 +184,22 @@ TEST_CASE("a screenshot of the open dialog") {
     CHECK(view.checked == std::vector<int>{1001});
 }
 
-TEST_CASE("an owner handle that is no window: cancelled, nothing written") {
+TEST_CASE("a dialog that cannot be shown is cancelled and writes nothing") {
     DialogSession s;
-    s.depth() = kDepth16;
+    REQUIRE(s.SetDepth(kDepth16) == kVekOk);
+    HWND owner = nullptr;
+    SUBCASE("the owner handle is no window") { owner = reinterpret_cast<HWND>(0x7FFF0000); }
+    SUBCASE("BeginResourceUse answers a module without the template") {
+        s.env.callback().setResourceModule(GetModuleHandleA(nullptr));
+    }
     vek::HostRef<HostPropertyList> list;
-    testing::DialogUser user(GetCurrentThreadId(), {UserAction::Click(BMP_ID_OK)});
-    VekResult result = bmp::EditExportOptions(s.instance->object(), reinterpret_cast<HWND>(0x7FFF0000), list.out());
-    const UserView& view = user.Finish();
+    UserView view;
+    CHECK(s.Edit({UserAction::Click(BMP_ID_OK)}, owner, list.out(), &view) == kErrCancelled);
     CHECK_FALSE(view.found);
-    CHECK(result == kErrCancelled);
-    CHECK(s.depth() == kDepth16);
+    CheckOptions(CurrentOptions(s.writer.get()), kDepth16);
     REQUIRE(list);
-    CHECK(refhost::PropertyListHost::From(list.get())->properties().empty());
+    CHECK(IsEmpty(list.get()));
+    CHECK(s.env.callback().openResourceUses() == 0);
 }
 
 namespace {
@@ -256,22 +215,27 @@ struct DialogThread {
     UserView view;
     std::atomic<int>* over = nullptr;  // counts one when this dialog's run is over
 
+    // No doctest checks here: this runs on a thread of its own.
     static DWORD WINAPI Main(LPVOID self) {
         auto& job = *static_cast<DialogThread*>(self);
         refhost::Environment env(testing::TheModule());
-        env.callback().setResourceModule(testing::TheModule().nativeHandle());
         {
             refhost::Instance instance(env);
-            bmp::CodecOf(instance.object()).outputDepth = job.side.start;
+            auto writer = instance.Get<IVekWriter>(kIidVekWriter);
+            if (!writer || refhost::SetOutputDepth(env, writer.get(), job.side.start) != kVekOk) {
+                job.outcome.report = "no writer set to the starting depth";
+                if (job.over != nullptr) ++*job.over;
+                return 0;
+            }
             vek::HostRef<HostPropertyList> list;
             testing::DialogUser user(GetCurrentThreadId(), job.actions);
-            job.outcome.result = bmp::EditExportOptions(instance.object(), nullptr, list.out());
+            job.outcome.result = writer->ops->EditExportOptions(writer.get(), nullptr, list.out());
             if (job.over != nullptr) ++*job.over;
             job.view = user.Finish();
-            job.outcome.depth = bmp::CodecOf(instance.object()).outputDepth;
-            if (list) job.outcome.bits = refhost::PropertyListHost::From(list.get())->Int(kPropKeyBitsPerPixel);
+            job.outcome.current = CurrentOptions(writer.get());
+            job.outcome.listed = ListedOptions(list.get());
         }
-        job.outcome.report = env.Report();
+        job.outcome.report += env.Report();
         return 0;
     }
 };
