@@ -1,9 +1,14 @@
 // The DLL as a Windows host loads it: copied into a plug-in folder, loaded
-// from there with LoadLibrary, registered, and unloaded only once
-// DllCanUnloadNow answers 0.
+// from there with LoadLibrary, registered, used to write real BMP files, and
+// unloaded only once DllCanUnloadNow answers 0.
+#include "refhost/image_export.h"
 #include "refhost/instance.h"
 #include "refhost/registry_host.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/golden_files.h"
 #include "tests/support/module_fixture.h"
+#include "tests/support/thread_runner.h"
+#include "tests/support/writer_fixture.h"
 
 #include <windows.h>
 
@@ -22,17 +27,24 @@ std::string Lower(std::string text) {
 class PluginFolder {
 public:
     PluginFolder() {
-        const std::string root = refhost::ModuleLibrary::ProgramFolder() + "\\plugin_host_test";
-        CreateDirectoryA(root.c_str(), nullptr);
-        folder_ = root + "\\Plug-Ins";
+        root_ = refhost::ModuleLibrary::ProgramFolder() + "\\plugin_host_test";
+        CreateDirectoryA(root_.c_str(), nullptr);
+        folder_ = root_ + "\\Plug-Ins";
         CreateDirectoryA(folder_.c_str(), nullptr);
         path_ = folder_ + "\\" + refhost::ModuleLibrary::FileName();
         copied_ = CopyFileA(refhost::ModuleLibrary::DefaultPath().c_str(), path_.c_str(), FALSE) != 0;
     }
     bool copied() const { return copied_; }
     const std::string& modulePath() const { return path_; }
+    // A folder beside the plug-ins for the files the host has written.
+    std::string OutputFolder() const {
+        std::string output = root_ + "\\Output";
+        CreateDirectoryA(output.c_str(), nullptr);
+        return output;
+    }
 
 private:
+    std::string root_;
     std::string folder_;
     std::string path_;
     bool copied_ = false;
@@ -95,4 +107,34 @@ TEST_CASE("a host copies the module into its plug-in folder, registers it and un
     CHECK(plugin.TryUnload());
     CHECK_FALSE(IsLoaded(folder.modulePath()));
     CHECK(DeleteFileA(folder.modulePath().c_str()));
+}
+
+TEST_CASE("the module in the plug-in folder writes the golden files as real files") {
+    PluginFolder folder;
+    REQUIRE(folder.copied());
+    LoadedPlugin plugin(folder.modulePath());
+    REQUIRE_MESSAGE(plugin.module() != nullptr, plugin.error());
+    const std::string output = folder.OutputFolder();
+
+    int n = 0;
+    for (const testing::GoldenFile& golden : testing::GoldenFiles()) {
+        INFO(std::string(golden.name));
+        const std::string path = output + "\\golden-" + std::to_string(n++) + ".bmp";
+        VekResult result = kErrGeneric;
+        std::string problems;
+        // A thread of its own: the dither starts fresh, as in a just-loaded module.
+        testing::RunOnFreshThread([&] {
+            refhost::Environment env(*plugin.module());
+            result = refhost::ExportImageToFile(env, golden.image(), golden.depth, path);
+            problems = env.Report();
+        });
+        REQUIRE(result == kVekOk);
+        CHECK(problems.empty());
+        testing::Bytes bytes = testing::ReadFile(path);
+        CHECK(bytes.size() == golden.bytes);
+        CHECK(testing::Checksum(bytes) == std::string(golden.checksum));
+        DeleteFileA(path.c_str());
+    }
+    CHECK(plugin.TryUnload());
+    CHECK_FALSE(IsLoaded(folder.modulePath()));
 }
