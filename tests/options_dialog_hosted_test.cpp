@@ -4,11 +4,11 @@
 #include "refhost/dialog_host.h"
 #include "resources/options_dialog_ids.h"
 #include "tests/support/dialog_checks.h"
+#include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 using refhost::DialogHost;
 using refhost::HostOp;
@@ -68,7 +68,7 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
     auto meet = [](std::atomic<int>& count, int parties, bool& metSoFar) {
         ++count;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (count.load() < parties && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (count.load() < parties && std::chrono::steady_clock::now() < deadline) testing::YieldThread();
         metSoFar = metSoFar && count.load() >= parties;
     };
     auto user = [&](int which, testing::TwoDialogs::Side side, testing::TwoDialogs::Outcome& out) {
@@ -94,10 +94,8 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
         out.report = env.Report();
     };
     testing::TwoDialogs::Outcome first, second;
-    std::thread a(user, 0, testing::TwoDialogs::kFirst, std::ref(first));
-    std::thread b(user, 1, testing::TwoDialogs::kSecond, std::ref(second));
-    a.join();
-    b.join();
+    testing::RunOnThreads({[&] { user(0, testing::TwoDialogs::kFirst, first); },
+                           [&] { user(1, testing::TwoDialogs::kSecond, second); }});
 
     CHECK(met[0]);
     CHECK(met[1]);

@@ -5,6 +5,7 @@
 #include "resources/options_dialog_ids.h"
 #include "tests/support/dialog_checks.h"
 #include "tests/support/dialog_user_win32.h"
+#include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
 
 #include <windows.h>
@@ -216,27 +217,25 @@ struct DialogThread {
     std::atomic<int>* over = nullptr;  // counts one when this dialog's run is over
 
     // No doctest checks here: this runs on a thread of its own.
-    static DWORD WINAPI Main(LPVOID self) {
-        auto& job = *static_cast<DialogThread*>(self);
+    void Run() {
         refhost::Environment env(testing::TheModule());
         {
             refhost::Instance instance(env);
             auto writer = instance.Get<IVekWriter>(kIidVekWriter);
-            if (!writer || refhost::SetOutputDepth(env, writer.get(), job.side.start) != kVekOk) {
-                job.outcome.report = "no writer set to the starting depth";
-                if (job.over != nullptr) ++*job.over;
-                return 0;
+            if (!writer || refhost::SetOutputDepth(env, writer.get(), side.start) != kVekOk) {
+                outcome.report = "no writer set to the starting depth";
+                if (over != nullptr) ++*over;
+                return;
             }
             vek::HostRef<HostPropertyList> list;
-            testing::DialogUser user(GetCurrentThreadId(), job.actions);
-            job.outcome.result = writer->ops->EditExportOptions(writer.get(), nullptr, list.out());
-            if (job.over != nullptr) ++*job.over;
-            job.view = user.Finish();
-            job.outcome.current = CurrentOptions(writer.get());
-            job.outcome.listed = ListedOptions(list.get());
+            testing::DialogUser user(GetCurrentThreadId(), actions);
+            outcome.result = writer->ops->EditExportOptions(writer.get(), nullptr, list.out());
+            if (over != nullptr) ++*over;
+            view = user.Finish();
+            outcome.current = CurrentOptions(writer.get());
+            outcome.listed = ListedOptions(list.get());
         }
-        job.outcome.report += env.Report();
-        return 0;
+        outcome.report += env.Report();
     }
 };
 
@@ -258,13 +257,7 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
     DialogThread first(testing::TwoDialogs::kFirst, script(testing::TwoDialogs::kFirst, false));
     DialogThread second(testing::TwoDialogs::kSecond, script(testing::TwoDialogs::kSecond, true));
     first.over = &firstOver;
-    HANDLE threads[] = {CreateThread(nullptr, 0, &DialogThread::Main, &first, 0, nullptr),
-                        CreateThread(nullptr, 0, &DialogThread::Main, &second, 0, nullptr)};
-    REQUIRE(threads[0] != nullptr);
-    REQUIRE(threads[1] != nullptr);
-    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-    CloseHandle(threads[0]);
-    CloseHandle(threads[1]);
+    testing::RunOnThreads({[&] { first.Run(); }, [&] { second.Run(); }});
 
     CheckUser(first.view);
     CheckUser(second.view);
