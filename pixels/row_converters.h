@@ -14,28 +14,28 @@ namespace bmp {
 // red-green-blue when reading, and back when writing.
 void SwapRedBlue24(uint8_t* dst, const uint8_t* src, uint32_t count);
 
-// 0, 8, 16 or 24: the lowest byte of the mask that is not zero (24 for 0).
-uint32_t MaskShift(uint32_t mask);
-
+// A bit mask as one field: the lowest set bit (32 for an empty mask) and
+// the number of consecutive set bits from there (0 for an empty mask).
 struct MaskSpanResult {
-    int32_t shift;  // lowest set bit among bits 0-15, or 16 when none is set
-    int32_t width;  // consecutive set bits from shift upward, within bits 0-15
+    int32_t shift;
+    int32_t width;
 };
 MaskSpanResult MaskSpan(uint32_t mask);
 
-// Stored 32-bit pixels (little-endian) to RGBA or RGB bytes through masks.
-void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
-                          uint32_t blueMask, uint32_t alphaMask);
-void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
-                         uint32_t blueMask);
-
-// Stored 16-bit pixels (little-endian) to RGB bytes through masks; fields
-// narrower than 8 bits are widened by repeating their top bits.
+// Stored 16-bit and 32-bit pixels (little-endian) to RGB or RGBA bytes. Each
+// component is the lowest run of set bits of its mask: a field narrower than
+// 8 bits is widened by repeating its bits (its largest value gives 255), a
+// wider one gives its top 8 bits, an empty mask gives 0. Mask bits above the
+// 16 of a 16-bit pixel select nothing.
 void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask);
+void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                         uint32_t blueMask);
+void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                          uint32_t blueMask, uint32_t alphaMask);
 
 // Packed palette indices (leftmost pixel in the top bits) to RGB bytes from
-// the palette of `format`.
+// the 256 palette slots of `format`.
 void ExpandIndexed8(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
 void ExpandIndexed4(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
 void ExpandIndexed2(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);

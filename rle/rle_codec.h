@@ -13,6 +13,7 @@ namespace bmp {
 
 struct RleDecodeState;
 struct RleEncodeState;
+class RleRowOutput;
 
 enum { kInfoHeaderBytes = 40 };
 
@@ -25,11 +26,10 @@ public:
     RleCodec(const RleCodec&) = delete;
     RleCodec& operator=(const RleCodec&) = delete;
 
-    // Decode the rest of the stream into the receptor, one PutRow per row.
-    VekResult DecodeRle8(IVekReceptorPixels* receptor, int32_t width, int32_t height, const PixelFormatInfo* format,
-                         int32_t rowOrder);
-    VekResult DecodeRle4(IVekReceptorPixels* receptor, int32_t width, int32_t height, const PixelFormatInfo* format,
-                         int32_t rowOrder);
+    // Decode the rest of the stream, pulled in blocks, into `rows`: every
+    // row of the image once, in stored order (rle/rle_decoder.h).
+    VekResult DecodeRle8(RleRowOutput& rows, int32_t width, int32_t height);
+    VekResult DecodeRle4(RleRowOutput& rows, int32_t width, int32_t height);
 
     // Validate the header and start the encoder; then one EncodeRow per stored
     // row, bottom row first. GetEncodedSize gives the bytes handed to the stream.

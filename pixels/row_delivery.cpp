@@ -1,0 +1,73 @@
+#include "pixels/row_delivery.h"
+
+#include "pixels/row_converters.h"
+
+#include <cstring>
+
+namespace bmp {
+
+RowDelivery::RowDelivery(IVekReceptorPixels* receptor, const PixelImageInfo& info, const StoredPixels& stored,
+                         int32_t rowOrder)
+    : receptor_(receptor),
+      info_(info),
+      stored_(stored),
+      nextIndex_(rowOrder == kRowsTopDown ? 0 : info.height - 1),
+      step_(rowOrder == kRowsTopDown ? 1 : -1) {}
+
+VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
+    if (row_.empty()) row_.assign(static_cast<size_t>(info_.pixelRowBytes) + 1, 0);  // +1: never empty
+    uint8_t* out = row_.data();
+    const uint32_t width = static_cast<uint32_t>(info_.width);
+    const PixelFormatInfo* format = &info_.format;
+    if (info_.format.pixelKind == kPixelIndexed) {
+        // The stored indices as they are, without whatever the file keeps in
+        // the bits and bytes past the last pixel.
+        uint64_t bits = uint64_t{width} * stored_.bitsPerPixel;
+        size_t bytes = static_cast<size_t>((bits + 7) / 8);
+        std::memcpy(out, storedRow, bytes);
+        if (bits % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bits % 8));
+        return Put();
+    }
+    switch (stored_.bitsPerPixel) {
+        case 1:
+            ExpandIndexed1(out, storedRow, width, format);
+            break;
+        case 2:
+            ExpandIndexed2(out, storedRow, width, format);
+            break;
+        case 4:
+            ExpandIndexed4(out, storedRow, width, format);
+            break;
+        case 8:
+            ExpandIndexed8(out, storedRow, width, format);
+            break;
+        case 16:
+            UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
+            break;
+        case 24:
+            SwapRedBlue24(out, storedRow, width);
+            break;
+        default:
+            if (info_.format.pixelKind == kPixelRGBA)
+                UnpackMasked32ToRGBA(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask,
+                                     stored_.alphaMask);
+            else
+                UnpackMasked32ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
+            break;
+    }
+    return Put();
+}
+
+VekResult RowDelivery::DeliverAgain() {
+    if (row_.empty()) return kErrGeneric;  // nothing delivered yet
+    return Put();
+}
+
+VekResult RowDelivery::Put() {
+    VekResult result = receptor_->ops->PutRow(receptor_, nextIndex_, row_.data(), info_.pixelRowBytes);
+    nextIndex_ += step_;
+    ++delivered_;
+    return result;
+}
+
+}  // namespace bmp

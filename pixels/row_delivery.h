@@ -1,0 +1,49 @@
+// The producer's side of the row phase: turns stored rows (as a file keeps
+// them, or as the RLE decoder assembles them) into rows of the agreed kind
+// and hands each to the receptor with its index, in the agreed order. It
+// holds one output row, made on the first delivery; bytes of it past the
+// pixels are zero.
+#pragma once
+
+#include "pixels/pixel_receptor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bmp {
+
+// How the stored rows hold their pixels.
+struct StoredPixels {
+    uint32_t bitsPerPixel;  // 1, 2, 4, 8 (palette indices), 16, 24 or 32
+    uint32_t redMask, greenMask, blueMask, alphaMask;  // 16 and 32 bits only
+};
+
+class RowDelivery {
+public:
+    // `info` is what BeginImage announced: size, kind, row bytes, palette.
+    // It must outlive the delivery.
+    RowDelivery(IVekReceptorPixels* receptor, const PixelImageInfo& info, const StoredPixels& stored,
+                int32_t rowOrder);
+
+    // Converts one stored row and delivers it as the next row; the
+    // receptor's failure code, or kErrOutOfMemory.
+    VekResult Deliver(const uint8_t* storedRow);
+    // Delivers the row delivered last once more, as the next row.
+    VekResult DeliverAgain();
+
+    int32_t delivered() const { return delivered_; }
+    bool complete() const { return delivered_ >= info_.height; }
+
+private:
+    VekResult Put();
+
+    IVekReceptorPixels* receptor_;
+    const PixelImageInfo& info_;
+    StoredPixels stored_;
+    int32_t nextIndex_;
+    int32_t step_;
+    int32_t delivered_ = 0;
+    std::vector<uint8_t> row_;
+};
+
+}  // namespace bmp

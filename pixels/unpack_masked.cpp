@@ -1,0 +1,117 @@
+// Stored 16-bit and 32-bit pixels to RGB or RGBA bytes through bit masks.
+// Each mask is reduced once per call to one field: its lowest run of set
+// bits. A field narrower than 8 bits is widened by repeating its bits, so
+// that its largest value gives 255; a wider one gives its top 8 bits. Every
+// shift stays within 0..31 whatever the mask.
+#include "pixels/row_converters.h"
+
+namespace bmp {
+namespace {
+
+// One mask as the steps that turn a pixel into its 8-bit component:
+// shift down, keep the field, drop the bits below its top 8, then look the
+// value up (the identity for fields of 8 bits or more, the widening of a
+// narrower field's values otherwise; an empty mask keeps nothing).
+struct Field {
+    uint32_t shift = 0;
+    uint32_t mask = 0;
+    uint32_t drop = 0;
+    uint8_t table[256];
+};
+
+void MakeField(uint32_t mask, Field* field) {
+    MaskSpanResult span = MaskSpan(mask);
+    const uint32_t width = static_cast<uint32_t>(span.width);
+    field->shift = width == 0 ? 0 : static_cast<uint32_t>(span.shift);
+    field->mask = width == 0 ? 0 : width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    field->drop = width > 8 ? width - 8 : 0;
+    const uint32_t values = width >= 8 ? 256 : 1u << width;
+    for (uint32_t v = 0; v < values; ++v) {
+        if (width >= 8 || width == 0) {
+            field->table[v] = static_cast<uint8_t>(v);  // an empty mask: only 0
+            continue;
+        }
+        // Repeat the field's bits from the top down until all 8 are filled.
+        uint32_t widened = v << (8 - width);
+        for (uint32_t filled = width; filled < 8; filled *= 2) widened |= widened >> filled;
+        field->table[v] = static_cast<uint8_t>(widened);
+    }
+}
+
+inline uint8_t Component(uint32_t pixel, const Field& field) {
+    return field.table[((pixel >> field.shift) & field.mask) >> field.drop];
+}
+
+// Whole-byte fields at byte positions: the components are bytes of the
+// pixel, taken without arithmetic.
+bool ByteField(uint32_t mask, uint32_t* byteIndex) {
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (mask == (0xFFu << (8 * i))) {
+            *byteIndex = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// 32-bit pixels to `components` bytes, one per mask.
+template <uint32_t components>
+void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
+    uint32_t bytes[components];
+    bool wholeBytes = true;
+    for (uint32_t k = 0; k < components; ++k) wholeBytes = wholeBytes && ByteField(masks[k], &bytes[k]);
+    if (wholeBytes) {
+        for (uint32_t i = 0; i < count; ++i, src += 4, dst += components)
+            for (uint32_t k = 0; k < components; ++k) dst[k] = src[bytes[k]];
+        return;
+    }
+    Field fields[components];
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], &fields[k]);
+    for (uint32_t i = 0; i < count; ++i, src += 4, dst += components) {
+        uint32_t pixel = Load32(src);
+        for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
+    }
+}
+
+}  // namespace
+
+MaskSpanResult MaskSpan(uint32_t mask) {
+    if (mask == 0) return {32, 0};
+    int32_t shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    int32_t width = 0;
+    while (shift + width < 32 && ((mask >> (shift + width)) & 1u) != 0) ++width;
+    return {shift, width};
+}
+
+void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                         uint32_t blueMask) {
+    // Bits above the 16 of a pixel select nothing.
+    Field red, green, blue;
+    MakeField(redMask & 0xFFFFu, &red);
+    MakeField(greenMask & 0xFFFFu, &green);
+    MakeField(blueMask & 0xFFFFu, &blue);
+    for (uint32_t i = 0; i < count; ++i, src += 2, dst += 3) {
+        uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
+        dst[0] = Component(pixel, red);
+        dst[1] = Component(pixel, green);
+        dst[2] = Component(pixel, blue);
+    }
+}
+
+void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                         uint32_t blueMask) {
+    Unpack32<3>(dst, src, count, {redMask, greenMask, blueMask});
+}
+
+void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                          uint32_t blueMask, uint32_t alphaMask) {
+    Unpack32<4>(dst, src, count, {redMask, greenMask, blueMask, alphaMask});
+}
+
+}  // namespace bmp

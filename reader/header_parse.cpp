@@ -1,0 +1,179 @@
+// The pure half of header parsing: decoding and checking fixed-size blocks.
+#include "reader/header_parse.h"
+
+#include "reader/checked_size.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bmp {
+namespace {
+
+// Field offsets within the information header, its size field included.
+constexpr HeaderLayout kLayouts[] = {
+    // The 12-byte core header: 16-bit unsigned dimensions, no compression,
+    // resolution or colour counts, 3-byte palette entries.
+    {12, false, {4, 2}, {6, 2}, {10, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 3},
+    // The 40-byte information header.
+    {40, true, {4, 4}, {8, 4}, {14, 2}, {16, 4}, {24, 4}, {28, 4}, {32, 4}, {36, 4}, 4},
+};
+
+uint32_t Load(const uint8_t* block, HeaderField field) {
+    uint32_t value = 0;
+    for (uint32_t i = field.bytes; i-- > 0;) value = (value << 8) | block[field.offset + i];
+    return value;
+}
+
+// pixels per metre x 0.0254 + 0.5, toward zero, in exact integer arithmetic:
+// floating point gives 63 or 64 for 2500 depending on the FPU.
+int32_t DotsPerInch(uint32_t pixelsPerMetre) {
+    int64_t scaled = int64_t{static_cast<int32_t>(pixelsPerMetre)} * 254 + 5000;
+    return static_cast<int32_t>(scaled / 10000);  // C++ division is toward zero; |result| < 2^26
+}
+
+bool IsBitCount(uint32_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+ReadStatus CheckCompression(uint32_t compression, uint32_t bits) {
+    switch (compression) {
+        case kCompressionNone:
+            return ReadStatus::Ok();
+        case kCompressionRle8:
+            if (bits == 8) return ReadStatus::Ok();
+            return ReadStatus::Fail(ReadFault::kUnsupported, "RLE8 compression without 8 bits per pixel");
+        case kCompressionRle4:
+            if (bits == 4) return ReadStatus::Ok();
+            return ReadStatus::Fail(ReadFault::kUnsupported, "RLE4 compression without 4 bits per pixel");
+        case kCompressionBitFields:
+            if (bits == 16 || bits == 32) return ReadStatus::Ok();
+            return ReadStatus::Fail(ReadFault::kUnsupported, "bit fields without 16 or 32 bits per pixel");
+        default:
+            return ReadStatus::Fail(ReadFault::kUnsupported, "unknown compression");
+    }
+}
+
+void SetDefaultMasks(BmpHeaderInfo* info) {
+    if (info->bitsPerPixel == 16) {
+        info->redMask = 0x7C00;
+        info->greenMask = 0x03E0;
+        info->blueMask = 0x001F;
+    } else if (info->bitsPerPixel == 32) {
+        info->redMask = 0x00FF0000;
+        info->greenMask = 0x0000FF00;
+        info->blueMask = 0x000000FF;
+    }
+}
+
+uint32_t LoadMask(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+const HeaderLayout* FindHeaderLayout(uint32_t headerSize) {
+    for (const HeaderLayout& layout : kLayouts)
+        if (layout.size == headerSize) return &layout;
+    return nullptr;
+}
+
+ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset) {
+    if (block[0] != 'B' || block[1] != 'M') return ReadStatus::Fail(ReadFault::kMalformed, "no BMP signature");
+    *pixelOffset = Load(block, {10, 4});
+    return ReadStatus::Ok();
+}
+
+ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, BmpHeaderInfo* info,
+                            ColorTablePlan* table) {
+    info->headerSize = layout.size;
+    std::memcpy(info->infoHeader, block, std::min<uint32_t>(layout.size, kInfoHeaderCopyBytes));
+
+    uint32_t width = Load(block, layout.width);
+    uint32_t height = Load(block, layout.height);
+    info->rowOrder = kRowsBottomUp;
+    if (layout.signedDimensions) {
+        if (static_cast<int32_t>(width) < 0) return ReadStatus::Fail(ReadFault::kMalformed, "negative width");
+        if (height == 0x80000000u) return ReadStatus::Fail(ReadFault::kMalformed, "height of -2^31");
+        if (static_cast<int32_t>(height) <= 0) {
+            info->rowOrder = kRowsTopDown;
+            height = 0u - height;
+        }
+    }
+    if (width > kMaxDimension || height > kMaxDimension)
+        return ReadStatus::Fail(ReadFault::kTooLarge, "width or height above 2^24");
+    info->width = static_cast<int32_t>(width);
+    info->height = static_cast<int32_t>(height);
+
+    uint32_t bits = Load(block, layout.bitCount);
+    if (!IsBitCount(bits)) return ReadStatus::Fail(ReadFault::kUnsupported, "bits per pixel not 1, 2, 4, 8, 16, 24 or 32");
+    info->bitsPerPixel = static_cast<uint16_t>(bits);
+    info->compression = Load(block, layout.compression);
+    ReadStatus status = CheckCompression(info->compression, bits);
+    if (!status.ok()) return status;
+    if (!FitsWithin(RowBytes(width, bits), kMaxRowBytes, &info->storedRowBytes))
+        return ReadStatus::Fail(ReadFault::kTooLarge, "stored row too large");
+
+    info->xDpi = DotsPerInch(Load(block, layout.xPixelsPerMetre));
+    info->yDpi = DotsPerInch(Load(block, layout.yPixelsPerMetre));
+
+    // The colour table: `stored` entries in the file, of which at most 2^bits
+    // are a palette; at 16, 24 and 32 bits all of them are skipped.
+    uint32_t colorsUsed = Load(block, layout.colorsUsed);
+    uint32_t stored = colorsUsed;
+    uint32_t entries = 0;
+    info->importantCount = 0;
+    if (bits <= 8) {
+        uint32_t slots = 1u << bits;
+        if (stored == 0) stored = slots;
+        entries = std::min(stored, slots);
+        uint32_t important = Load(block, layout.colorsImportant);
+        if (important == 0) important = slots;
+        info->importantCount = static_cast<int32_t>(std::min(important, slots));
+    }
+    table->entryBytes = layout.paletteEntryBytes;
+    if (info->compression == kCompressionBitFields) {
+        // The three masks stand where a palette would.
+        entries = 3;
+        stored = 3;
+        table->entryBytes = 4;
+    }
+    table->entries = entries;
+    table->skipBytes = (uint64_t{stored} - entries) * table->entryBytes;
+    info->entryCount = 0;
+    SetDefaultMasks(info);
+    info->alphaMask = bits == 32 ? 0xFF000000u : 0;
+    return ReadStatus::Ok();
+}
+
+void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table) {
+    // Only a header without a colours-used field leaves the offset as the
+    // one hint of a short palette.
+    if (layout.colorsUsed.bytes != 0 || info.compression == kCompressionBitFields) return;
+    uint64_t tableStart = uint64_t{kFileHeaderBytes} + layout.size;
+    uint64_t tableEnd = tableStart + uint64_t{table->entries} * table->entryBytes;
+    if (info.pixelOffset < tableStart || info.pixelOffset >= tableEnd) return;
+    table->entries = static_cast<uint32_t>((info.pixelOffset - tableStart) / table->entryBytes);
+}
+
+void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const HeaderLayout& layout,
+                      BmpHeaderInfo* info) {
+    if (info->compression == kCompressionBitFields) {
+        info->redMask = LoadMask(block);
+        info->greenMask = LoadMask(block + 4);
+        info->blueMask = LoadMask(block + 8);
+        return;
+    }
+    for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
+        PaletteEntry16& entry = info->palette[i];
+        entry.flags = 0;
+        entry.blue = static_cast<uint16_t>(block[0] * 257u);
+        entry.green = static_cast<uint16_t>(block[1] * 257u);
+        entry.red = static_cast<uint16_t>(block[2] * 257u);
+    }
+    info->entryCount = static_cast<int32_t>(table.entries);
+    // Without a colours-important field every filled entry is in use.
+    if (layout.colorsImportant.bytes == 0) info->importantCount = info->entryCount;
+}
+
+}  // namespace bmp

@@ -1,0 +1,82 @@
+// BMP headers as pure functions over byte blocks, and the parse that reads
+// those blocks from a source (a host stream, or bytes in memory) and decides
+// where the rows start. Nothing here allocates.
+#pragma once
+
+#include "reader/bmp_header.h"
+#include "reader/read_status.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bmp {
+
+// One information header layout: where each field sits and how wide it is
+// (a field of width 0 is absent and reads as 0). New layouts are new rows.
+struct HeaderField {
+    uint8_t offset;
+    uint8_t bytes;  // 0, 2 or 4
+};
+struct HeaderLayout {
+    uint32_t size;
+    bool signedDimensions;  // 32-bit signed width and height; a height <= 0 means top-down rows
+    HeaderField width, height, bitCount, compression, xPixelsPerMetre, yPixelsPerMetre, colorsUsed,
+        colorsImportant;
+    uint8_t paletteEntryBytes;  // 3 (blue, green, red) or 4 (blue, green, red, unused)
+};
+
+// The layout of a header size, or null for a size this reader does not take.
+const HeaderLayout* FindHeaderLayout(uint32_t headerSize);
+
+// The 14-byte file header: signature and pixel-data offset.
+ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset);
+
+// What follows the information header before the rows.
+struct ColorTablePlan {
+    uint32_t entries = 0;     // palette entries (or 3 masks) to read
+    uint32_t entryBytes = 0;  // bytes of one
+    uint64_t skipBytes = 0;   // colour table entries stored beyond those read
+};
+
+// The whole information header (layout->size bytes, size field included):
+// fields, validation, row size, and the colour table to read after it.
+ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, BmpHeaderInfo* info,
+                            ColorTablePlan* table);
+
+// A core header's palette may be shorter than 2^bits when the pixel-data
+// offset says so: the entries that fit before a plausible offset.
+void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table);
+
+// The colour table block as read: palette entries into info->palette, or
+// the three bit-field masks.
+void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const HeaderLayout& layout,
+                      BmpHeaderInfo* info);
+
+// Where the parse reads from: exact reads, and moves to positions counted
+// from the start of the file.
+class HeaderSource {
+public:
+    virtual ~HeaderSource() = default;
+    // Exactly `count` bytes at the current position.
+    virtual ReadStatus Read(uint8_t* dst, uint32_t count) = 0;
+    // Moves to `position` and says whether a byte is there.
+    virtual ReadStatus ProbeAt(uint32_t position, bool* present) = 0;
+    // Moves to `position`.
+    virtual ReadStatus MoveTo(uint32_t position) = 0;
+    // The current position, from the start of the file.
+    virtual uint32_t position() const = 0;
+};
+
+// Reads and checks every header and the colour table from the first byte of
+// the file and leaves the source at the first stored row.
+ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info);
+
+// The same parse over a whole file in memory, for tools that print why a
+// file is refused.
+struct HeaderParse {
+    ReadStatus status;
+    BmpHeaderInfo info;
+};
+HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size);
+
+}  // namespace bmp

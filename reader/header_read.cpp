@@ -1,0 +1,112 @@
+// The reading half of header parsing: which blocks to read, in which order,
+// and where the rows start.
+#include "reader/checked_size.h"
+#include "reader/header_parse.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bmp {
+namespace {
+
+// Sizes of later information headers: valid files this reader does not take yet.
+constexpr uint32_t kLaterHeaderSizes[] = {52, 56, 64, 108, 124};
+
+ReadStatus UnknownHeaderSize(uint32_t size) {
+    for (uint32_t later : kLaterHeaderSizes)
+        if (later == size) return ReadStatus::Fail(ReadFault::kUnsupported, "information header size not supported");
+    return ReadStatus::Fail(ReadFault::kMalformed, "unknown information header size");
+}
+
+ReadStatus ReadBlock(HeaderSource& source, uint8_t* dst, uint32_t count, const char* truncatedText) {
+    ReadStatus status = source.Read(dst, count);
+    if (status.fault == ReadFault::kTruncated) status.text = truncatedText;
+    return status;
+}
+
+// The colour table ends after the entries read and any stored beyond them.
+// The rows start at the file's pixel-data offset when it lies at or after
+// that end and inside the file (writers may leave a gap there); otherwise
+// right at that end.
+ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, BmpHeaderInfo* info) {
+    uint32_t tableEnd = 0;
+    if (!FitsWithin(source.position() + table.skipBytes, kMaxPosition, &tableEnd))
+        return ReadStatus::Fail(ReadFault::kTooLarge, "colour table reaches beyond 2^31 bytes");
+    bool honoured = info->pixelOffset == tableEnd;
+    // An offset beyond what a stream can address is past its end.
+    if (info->pixelOffset > tableEnd && info->pixelOffset <= kMaxPosition) {
+        ReadStatus status = source.ProbeAt(info->pixelOffset, &honoured);
+        if (!status.ok()) return status;
+    }
+    info->pixelStart = honoured ? info->pixelOffset : tableEnd;
+    if (source.position() == info->pixelStart) return ReadStatus::Ok();
+    return source.MoveTo(info->pixelStart);
+}
+
+class SpanSource : public HeaderSource {
+public:
+    SpanSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    ReadStatus Read(uint8_t* dst, uint32_t count) override {
+        if (position_ > size_ || size_ - position_ < count)
+            return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
+        if (count != 0) std::memcpy(dst, data_ + position_, count);
+        position_ += count;
+        return ReadStatus::Ok();
+    }
+    ReadStatus ProbeAt(uint32_t position, bool* present) override {
+        position_ = position;
+        *present = position < size_;
+        return ReadStatus::Ok();
+    }
+    ReadStatus MoveTo(uint32_t position) override {
+        position_ = position;
+        return ReadStatus::Ok();
+    }
+    uint32_t position() const override { return static_cast<uint32_t>(position_); }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+}  // namespace
+
+ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
+    uint8_t fileHeader[kFileHeaderBytes];
+    ReadStatus status = ReadBlock(source, fileHeader, sizeof fileHeader, "file ends inside the file header");
+    if (status.ok()) status = DecodeFileHeader(fileHeader, &info->pixelOffset);
+    if (!status.ok()) return status;
+
+    uint8_t header[kLargestHeaderBytes];
+    status = ReadBlock(source, header, 4, "file ends inside the information header");
+    if (!status.ok()) return status;
+    uint32_t size = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
+                    (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+    const HeaderLayout* layout = FindHeaderLayout(size);
+    if (layout == nullptr) return UnknownHeaderSize(size);
+    status = ReadBlock(source, header + 4, layout->size - 4, "file ends inside the information header");
+    if (!status.ok()) return status;
+
+    ColorTablePlan table;
+    status = DecodeInfoHeader(header, *layout, info, &table);
+    if (!status.ok()) return status;
+    FitPaletteToOffset(*info, *layout, &table);
+
+    uint8_t colors[kPaletteSlots * 4];
+    status = ReadBlock(source, colors, table.entries * table.entryBytes,
+                       info->compression == kCompressionBitFields ? "file ends inside the bit-field masks"
+                                                                  : "file ends inside the palette");
+    if (!status.ok()) return status;
+    DecodeColorTable(colors, table, *layout, info);
+    return FindPixelStart(source, table, info);
+}
+
+HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
+    HeaderParse parse;
+    SpanSource source(data, size);
+    parse.status = ParseHeaders(source, &parse.info);
+    return parse;
+}
+
+}  // namespace bmp

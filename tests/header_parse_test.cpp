@@ -1,0 +1,321 @@
+// Header parsing as pure functions over bytes: fields, palettes, masks,
+// where the rows start, and each refusal with its reason.
+#include "reader/header_parse.h"
+#include "tests/support/bmp_builder.h"
+
+#include <doctest/doctest.h>
+
+#include <cstring>
+#include <string>
+
+using bmp::BmpHeaderInfo;
+using bmp::ParseBmpHeaders;
+using bmp::ReadFault;
+using fixtures::BmpSpec;
+using fixtures::Bytes;
+
+namespace {
+
+bmp::HeaderParse Parse(const Bytes& file) { return ParseBmpHeaders(file.data(), file.size()); }
+
+std::vector<fixtures::Rgb> Entries(uint32_t count) {
+    std::vector<fixtures::Rgb> palette;
+    for (uint32_t i = 0; i < count; ++i)
+        palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1), static_cast<uint8_t>(255 - i)});
+    return palette;
+}
+
+BmpSpec Paletted(uint16_t bits, uint32_t entries) {
+    BmpSpec spec;
+    spec.width = 8;
+    spec.height = 2;
+    spec.bitsPerPixel = bits;
+    spec.palette = Entries(entries);
+    spec.pixels.assign(2 * fixtures::StoredRowBytes(8, bits), 0x11);
+    return spec;
+}
+
+}  // namespace
+
+TEST_CASE("dimensions and row order") {
+    struct Row {
+        uint32_t headerSize;
+        int32_t storedHeight;
+        int32_t height;
+        int32_t order;
+    };
+    for (const Row& row : {Row{40, 10, 10, kRowsBottomUp}, Row{40, -10, 10, kRowsTopDown}, Row{40, 0, 0, kRowsTopDown},
+                           Row{12, 10, 10, kRowsBottomUp}, Row{12, 0, 0, kRowsBottomUp},
+                           Row{12, 0xFFFF, 0xFFFF, kRowsBottomUp}}) {
+        CAPTURE(row.headerSize);
+        CAPTURE(row.storedHeight);
+        BmpSpec spec;
+        spec.headerSize = row.headerSize;
+        spec.width = 3;
+        spec.height = row.storedHeight;
+        auto parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.width == 3);
+        CHECK(parse.info.height == row.height);
+        CHECK(parse.info.rowOrder == row.order);
+        CHECK(parse.info.storedRowBytes == 12);
+        CHECK(parse.info.headerSize == row.headerSize);
+    }
+}
+
+TEST_CASE("palette sizes, colours important, and where the rows start") {
+    struct Row {
+        const char* name;
+        BmpSpec spec;
+        int32_t entries;
+        int32_t important;
+        uint32_t start;
+    };
+    BmpSpec used16 = Paletted(8, 16);
+    used16.colorsUsed = 16;
+    BmpSpec used300 = Paletted(8, 300);
+    used300.colorsUsed = 300;
+    used300.pixelOffset = 0;  // no help from the offset: the surplus is skipped
+    BmpSpec important40 = Paletted(4, 16);
+    important40.colorsImportant = 40;
+    BmpSpec important5 = important40;
+    important5.colorsImportant = 5;
+    BmpSpec table24;  // a colour table on a 24-bit file
+    table24.colorsUsed = 2;
+    table24.palette = Entries(2);
+    table24.pixelOffset = 0;
+    table24.pixels = {1, 2, 3, 0};
+    BmpSpec gap = Paletted(8, 256);
+    gap.gap = 6;
+    BmpSpec coreFull = Paletted(8, 256);
+    coreFull.headerSize = 12;
+    BmpSpec coreShort = Paletted(8, 252);  // the offset says 252 entries
+    coreShort.headerSize = 12;
+    BmpSpec coreNoHint = coreShort;  // no plausible offset: 2^bits entries
+    coreNoHint.pixelOffset = 0;
+    BmpSpec core2 = Paletted(2, 4);
+    core2.headerSize = 12;
+    BmpSpec core24;
+    core24.headerSize = 12;
+    core24.pixels = {1, 2, 3, 0};
+    const Row rows[] = {
+        {"8 bits, colours used 0", Paletted(8, 256), 256, 256, 54 + 1024},
+        {"8 bits, colours used 16", used16, 16, 256, 54 + 64},
+        {"8 bits, colours used 300", used300, 256, 256, 54 + 1200},
+        {"4 bits, colours important 0", Paletted(4, 16), 16, 16, 54 + 64},
+        {"4 bits, colours important 40", important40, 16, 16, 54 + 64},
+        {"4 bits, colours important 5", important5, 16, 5, 54 + 64},
+        {"24 bits with a colour table", table24, 0, 0, 54 + 8},
+        {"a gap before the pixels", gap, 256, 256, 54 + 1024 + 6},
+        {"core, 8 bits", coreFull, 256, 256, 26 + 768},
+        {"core, 8 bits, 252 entries", coreShort, 252, 252, 26 + 756},
+        {"core, 8 bits, no plausible offset", coreNoHint, 256, 256, 26 + 768},
+        {"core, 2 bits", core2, 4, 4, 26 + 12},
+        {"core, 24 bits", core24, 0, 0, 26},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        auto parse = Parse(fixtures::BuildBmp(row.spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.entryCount == row.entries);
+        CHECK(parse.info.importantCount == row.important);
+        CHECK(parse.info.pixelStart == row.start);
+    }
+}
+
+TEST_CASE("palette entries are widened; slots not in the file are black") {
+    auto parse = Parse(fixtures::BuildBmp(Paletted(8, 3)));  // colours used 0 says 256; only 3 + rows follow
+    BmpSpec spec = Paletted(4, 3);
+    spec.colorsUsed = 3;
+    parse = Parse(fixtures::BuildBmp(spec));
+    REQUIRE(parse.status.ok());
+    CHECK(parse.info.entryCount == 3);
+    const PaletteEntry16& second = parse.info.palette[1];
+    CHECK(second.flags == 0);
+    CHECK(second.red == 0x0101);
+    CHECK(second.green == 0x0202);
+    CHECK(second.blue == 0xFEFE);
+    for (int i = 3; i < kPaletteSlots; ++i) {
+        const PaletteEntry16& entry = parse.info.palette[i];
+        CHECK((entry.red | entry.green | entry.blue | entry.flags) == 0);
+    }
+}
+
+TEST_CASE("bit-field masks, default masks and resolutions") {
+    BmpSpec fields;
+    fields.bitsPerPixel = 16;
+    fields.compression = 3;
+    fields.masks = {0xF800, 0x07E0, 0x001F};
+    fields.pixels = {0, 0, 0, 0};
+    auto parse = Parse(fixtures::BuildBmp(fields));
+    REQUIRE(parse.status.ok());
+    CHECK(parse.info.redMask == 0xF800);
+    CHECK(parse.info.greenMask == 0x07E0);
+    CHECK(parse.info.blueMask == 0x001F);
+    CHECK(parse.info.entryCount == 0);
+    CHECK(parse.info.pixelStart == 66);
+
+    BmpSpec plain16 = fields;
+    plain16.compression = 0;
+    plain16.masks.clear();
+    parse = Parse(fixtures::BuildBmp(plain16));
+    REQUIRE(parse.status.ok());
+    CHECK(parse.info.redMask == 0x7C00);
+    CHECK(parse.info.greenMask == 0x03E0);
+    CHECK(parse.info.blueMask == 0x001F);
+
+    BmpSpec plain32 = plain16;
+    plain32.bitsPerPixel = 32;
+    plain32.headerSize = 12;
+    parse = Parse(fixtures::BuildBmp(plain32));
+    REQUIRE(parse.status.ok());
+    CHECK(parse.info.redMask == 0x00FF0000);
+    CHECK(parse.info.alphaMask == 0xFF000000);
+    CHECK(parse.info.xDpi == 0);
+
+    struct Dpi {
+        int32_t pixelsPerMetre, dpi;
+    };
+    for (Dpi row : {Dpi{2835, 72}, Dpi{3780, 96}, Dpi{2500, 64}, Dpi{19, 0}, Dpi{20, 1}, Dpi{-3780, -95}}) {
+        BmpSpec spec;
+        spec.xPixelsPerMetre = row.pixelsPerMetre;
+        spec.yPixelsPerMetre = row.pixelsPerMetre;
+        spec.pixels = {0, 0, 0, 0};
+        parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.xDpi == row.dpi);
+        CHECK(parse.info.yDpi == row.dpi);
+    }
+}
+
+TEST_CASE("the pixel-data offset is honoured only at or after the colour table and inside the file") {
+    struct Row {
+        const char* name;
+        uint32_t colorsUsed;
+        uint32_t offset;
+        uint32_t start;
+    };
+    // A 24-bit file of 1 pixel; the header ends at 54.
+    const Row rows[] = {
+        {"inside the file header", 0, 10, 54},
+        {"inside the information header", 0, 40, 54},
+        {"right after the header", 0, 54, 54},
+        {"after a colour table", 2, 62, 62},
+        {"inside a colour table", 2, 58, 62},
+        {"past the end", 2, 5000, 62},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        BmpSpec spec;
+        spec.colorsUsed = row.colorsUsed;
+        spec.palette = Entries(row.colorsUsed == 2 ? 2 : 0);
+        spec.pixelOffset = row.offset;
+        spec.pixels = {1, 2, 3, 0};
+        auto parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.pixelStart == row.start);
+        CHECK(parse.info.pixelOffset == row.offset);
+    }
+}
+
+TEST_CASE("refusals carry their reason") {
+    struct Row {
+        const char* name;
+        BmpSpec spec;
+        ReadFault fault;
+    };
+    auto with = [](auto change) {
+        BmpSpec spec;
+        spec.pixels = {0, 0, 0, 0};
+        change(spec);
+        return spec;
+    };
+    std::vector<Row> rows = {
+        {"negative width", with([](BmpSpec& s) { s.width = -1; }), ReadFault::kMalformed},
+        {"height -2^31", with([](BmpSpec& s) { s.height = INT32_MIN; }), ReadFault::kMalformed},
+        {"width beyond the cap", with([](BmpSpec& s) { s.width = (1 << 24) + 1; }), ReadFault::kTooLarge},
+        {"width 2^31-1", with([](BmpSpec& s) { s.width = INT32_MAX; }), ReadFault::kTooLarge},
+        {"height beyond the cap", with([](BmpSpec& s) { s.height = -(1 << 24) - 1; }), ReadFault::kTooLarge},
+        {"3 bits per pixel", with([](BmpSpec& s) { s.bitsPerPixel = 3; }), ReadFault::kUnsupported},
+        {"0 bits per pixel", with([](BmpSpec& s) { s.bitsPerPixel = 0; }), ReadFault::kUnsupported},
+        {"compression 4", with([](BmpSpec& s) { s.compression = 4; }), ReadFault::kUnsupported},
+        {"colour table past 2^31", with([](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), ReadFault::kTooLarge},
+        {"8-bit colour table past 2^31",
+         with([](BmpSpec& s) {
+             s.bitsPerPixel = 8;
+             s.palette = Entries(256);
+             s.colorsUsed = 0x20000100;  // 2^29 entries beyond the 256 read: 2^31 bytes
+         }),
+         ReadFault::kTooLarge},
+    };
+    for (uint32_t size : {0u, 11u, 13u, 39u, 41u, 0xFFFFFFFFu})
+        rows.push_back({"unknown header size", with([size](BmpSpec& s) { s.headerSize = size; }), ReadFault::kMalformed});
+    for (uint32_t size : {52u, 56u, 64u, 108u, 124u})
+        rows.push_back({"later header size", with([size](BmpSpec& s) { s.headerSize = size; }), ReadFault::kUnsupported});
+    // Every bit count with every compression it cannot have.
+    for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
+        for (uint32_t compression : {1u, 2u, 3u}) {
+            bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                        (compression == 3 && (bits == 16 || bits == 32));
+            if (!fits)
+                rows.push_back({"unsupported pairing", with([=](BmpSpec& s) {
+                                    s.bitsPerPixel = bits;
+                                    s.compression = compression;
+                                }),
+                                ReadFault::kUnsupported});
+        }
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        CAPTURE(row.spec.headerSize);
+        CAPTURE(row.spec.bitsPerPixel);
+        CAPTURE(row.spec.compression);
+        auto parse = Parse(fixtures::BuildBmp(row.spec));
+        CHECK(parse.status.fault == row.fault);
+        CHECK(std::strlen(parse.status.text) > 0);
+        CHECK(bmp::ResultCodeOf(parse.status) == kErrGeneric);
+    }
+
+    Bytes file = fixtures::BuildBmp(with([](BmpSpec&) {}));
+    file[1] = 'A';
+    CHECK(Parse(file).status.fault == ReadFault::kMalformed);
+}
+
+TEST_CASE("a file cut anywhere in its headers, masks or palette is truncated") {
+    BmpSpec paletted = Paletted(4, 16);
+    BmpSpec core = Paletted(8, 256);
+    core.headerSize = 12;
+    BmpSpec fields;
+    fields.bitsPerPixel = 32;
+    fields.compression = 3;
+    fields.masks = {0xFF, 0xFF00, 0xFF0000};
+    for (const BmpSpec& spec : {paletted, core, fields}) {
+        Bytes file = fixtures::BuildBmp(spec);
+        auto whole = Parse(file);
+        REQUIRE(whole.status.ok());
+        for (uint32_t cut = 0; cut < whole.info.pixelStart; ++cut) {
+            CAPTURE(cut);
+            auto parse = ParseBmpHeaders(file.data(), cut);
+            CHECK(parse.status.fault == ReadFault::kTruncated);
+        }
+    }
+}
+
+TEST_CASE("result codes: host codes pass, every reason is kErrGeneric") {
+    const VekResult host = static_cast<VekResult>(0x80041234u);
+    CHECK(bmp::ResultCodeOf(bmp::ReadStatus::Host(host, "x")) == host);
+    CHECK(bmp::ResultCodeOf(bmp::ReadStatus::Host(kVekOk, "a host failing with 0")) == kErrGeneric);
+    CHECK(bmp::ResultCodeOf(bmp::ReadStatus::Ok()) == kVekOk);
+    for (ReadFault fault : {ReadFault::kMalformed, ReadFault::kUnsupported, ReadFault::kTooLarge, ReadFault::kTruncated,
+                            ReadFault::kProtocol}) {
+        CHECK(bmp::ResultCodeOf(bmp::ReadStatus::Fail(fault, "x")) == kErrGeneric);
+        CHECK(std::string(bmp::FaultName(fault)) != "unknown");
+    }
+}
+
+TEST_CASE("the layout table knows the two headers read") {
+    REQUIRE(bmp::FindHeaderLayout(12) != nullptr);
+    REQUIRE(bmp::FindHeaderLayout(40) != nullptr);
+    CHECK(bmp::FindHeaderLayout(12)->paletteEntryBytes == 3);
+    CHECK(bmp::FindHeaderLayout(40)->paletteEntryBytes == 4);
+    CHECK(bmp::FindHeaderLayout(108) == nullptr);
+}

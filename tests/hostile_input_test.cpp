@@ -1,0 +1,292 @@
+// Hostile input: every row is a file that a careless reader would crash,
+// hang, overrun or allocate hugely on. Each must be refused with a clear
+// result code or decoded within bounds, with every host object released; the
+// receptor checks the protocol on the way. Run under ASan and UBSan too.
+#include "refhost/read_bmp.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/embedded_files.h"
+#include "tests/support/module_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+// On Linux without sanitizers the module's allocations come through this
+// program's operator new, so a test can see the largest one a read makes.
+// (The Windows module has a runtime of its own; sanitizers bring their own
+// operator new.)
+#if defined(__SANITIZE_ADDRESS__)
+#define BMP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BMP_SANITIZED 1
+#endif
+#endif
+#if !defined(_WIN32) && !defined(BMP_SANITIZED)
+#define BMP_WATCH_ALLOCATIONS 1
+#endif
+
+#if BMP_WATCH_ALLOCATIONS
+namespace {
+std::atomic<size_t> largestAllocation{0};
+}
+void* operator new(size_t size) {
+    size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
+
+using fixtures::BmpSpec;
+using fixtures::Bytes;
+
+namespace {
+
+constexpr VekResult kDecodes = kVekOk;
+
+struct Case {
+    std::string name;
+    Bytes file;
+    VekResult want;
+};
+
+std::vector<fixtures::Rgb> Palette(uint32_t entries) { return std::vector<fixtures::Rgb>(entries, {9, 8, 7}); }
+
+BmpSpec Rgb24(int32_t width = 4, int32_t height = 3) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixels.assign(static_cast<size_t>(fixtures::StoredRowBytes(width, 24)) * static_cast<size_t>(height), 0x42);
+    return spec;
+}
+
+BmpSpec Indexed8(uint32_t entries = 256) {
+    BmpSpec spec;
+    spec.width = 5;
+    spec.height = 2;
+    spec.bitsPerPixel = 8;
+    spec.palette = Palette(entries);
+    spec.pixels.assign(16, 0xF0);  // indices beyond a short palette read black slots
+    return spec;
+}
+
+BmpSpec Rle(uint16_t bits, int32_t width, int32_t height, Bytes stream) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitsPerPixel = bits;
+    spec.compression = bits == 8 ? 1 : 2;
+    spec.palette = Palette(bits == 8 ? 256 : 16);
+    spec.pixels = std::move(stream);
+    return spec;
+}
+
+BmpSpec Fields(uint16_t bits, std::vector<uint32_t> masks) {
+    BmpSpec spec = Rgb24(3, 2);
+    spec.bitsPerPixel = bits;
+    spec.compression = 3;
+    spec.masks = std::move(masks);
+    spec.pixels.assign(2 * static_cast<size_t>(fixtures::StoredRowBytes(3, bits)), 0xB7);
+    return spec;
+}
+
+template <class Change>
+BmpSpec With(BmpSpec spec, Change change) {
+    change(spec);
+    return spec;
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    auto add = [&](std::string name, const BmpSpec& spec, VekResult want) {
+        cases.push_back({std::move(name), fixtures::BuildBmp(spec), want});
+    };
+
+    // A file cut at every byte of its headers and palette, and in its rows.
+    for (const BmpSpec& spec : {Indexed8(16), With(Indexed8(), [](BmpSpec& s) { s.headerSize = 12; }), Rgb24()}) {
+        Bytes file = fixtures::BuildBmp(spec);
+        for (size_t cut = 0; cut < file.size(); ++cut)
+            cases.push_back({"cut at " + std::to_string(cut) + " of " + std::to_string(file.size()),
+                             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), kErrGeneric});
+    }
+
+    for (int32_t width : {0, 1}) add("width " + std::to_string(width), Rgb24(width, 2), kDecodes);
+    add("width 65535 in a tiny file", With(Rgb24(1, 1), [](BmpSpec& s) { s.width = 65535; }), kErrGeneric);
+    add("width -1", With(Rgb24(), [](BmpSpec& s) { s.width = -1; }), kErrGeneric);
+    add("width 2^31-1", With(Rgb24(), [](BmpSpec& s) { s.width = INT32_MAX; }), kErrGeneric);
+    add("height 0", Rgb24(4, 0), kDecodes);
+    add("height -1", With(Rgb24(4, 1), [](BmpSpec& s) { s.height = -1; }), kDecodes);
+    add("height -2^31", With(Rgb24(), [](BmpSpec& s) { s.height = INT32_MIN; }), kErrGeneric);
+    add("the largest image taken, in a tiny file",
+        With(Rgb24(1, 1), [](BmpSpec& s) {
+            s.width = 1 << 24;
+            s.height = 1 << 24;
+            s.bitsPerPixel = 32;
+        }),
+        kErrGeneric);
+    add("a huge 1-bit image in a tiny file", With(Rgb24(1, 1), [](BmpSpec& s) {
+            s.width = 1 << 24;
+            s.height = -(1 << 24);
+            s.bitsPerPixel = 1;
+            s.palette = Palette(2);
+        }),
+        kErrGeneric);
+
+    for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
+        for (uint32_t compression : {1u, 2u, 3u, 4u, 5u, 6u, 0xFFFFFFFFu}) {
+            bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                        (compression == 3 && (bits == 16 || bits == 32));
+            if (fits) continue;
+            add("bits " + std::to_string(bits) + " with compression " + std::to_string(compression),
+                With(Rgb24(), [=](BmpSpec& s) {
+                    s.bitsPerPixel = bits;
+                    s.compression = compression;
+                }),
+                kErrGeneric);
+        }
+    for (uint16_t bits : {0, 3, 5, 7, 9, 15, 17, 31, 33, 64, 0xFFFF})
+        add("bits " + std::to_string(bits), With(Rgb24(), [=](BmpSpec& s) { s.bitsPerPixel = bits; }), kErrGeneric);
+
+    add("colours used 0", Indexed8(), kDecodes);
+    add("colours used 1", With(Indexed8(1), [](BmpSpec& s) { s.colorsUsed = 1; }), kDecodes);
+    add("colours used 257", With(Indexed8(257), [](BmpSpec& s) { s.colorsUsed = 257; }), kDecodes);
+    add("colours used 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
+    add("24 bits, colours used 0xFFFFFFFF", With(Rgb24(), [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
+    add("colours important 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.colorsImportant = 0xFFFFFFFF; }),
+        kDecodes);
+
+    for (uint16_t bits : {16, 32}) {
+        std::string depth = std::to_string(bits) + "-bit ";
+        add(depth + "zero masks", Fields(bits, {0, 0, 0}), kDecodes);
+        add(depth + "overlapping masks", Fields(bits, {0xFFFF, 0x0FF0, 0x00FF}), kDecodes);
+        add(depth + "non-contiguous masks", Fields(bits, {0xA5A5, 0x5A5A, 0x0F0F}), kDecodes);
+        add(depth + "all-ones masks", Fields(bits, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}), kDecodes);
+        add(depth + "masks wider than the pixel", Fields(bits, {0xFFFF0000, 0x0001FFFF, 0x80000000}), kDecodes);
+        add(depth + "masks missing", With(Fields(bits, {}), [](BmpSpec& s) { s.pixels.resize(s.pixels.size() - 12); }),
+            kErrGeneric);
+    }
+
+    add("RLE8 move past the image end", Rle(8, 4, 3, {2, 1, 0, 2, 1, 9, 5, 5, 0, 1}), kDecodes);
+    add("RLE8 move past the row end", Rle(8, 4, 2, {0, 2, 250, 0, 3, 3, 0, 0, 0, 1}), kDecodes);
+    add("RLE8 run longer than the row", Rle(8, 3, 2, {255, 1, 255, 2, 0, 0, 0, 1}), kDecodes);
+    add("RLE8 literal longer than the row", Rle(8, 2, 1, Bytes{0, 255}), kErrGeneric);
+    add("RLE4 odd literal runs with their pad", Rle(4, 9, 2, {0, 3, 0x12, 0x30, 0, 5, 0x45, 0x67, 0x80, 0, 0, 1}),
+        kDecodes);
+    add("RLE4 run of length 1", Rle(4, 3, 1, {1, 0xF0, 0, 1}), kDecodes);
+    add("RLE4 run longer than the row", Rle(4, 3, 1, {200, 0xAB, 0, 1}), kDecodes);
+    add("RLE8 without end-of-bitmap, all rows there", Rle(8, 2, 2, {2, 1, 0, 0, 2, 2, 0, 0}), kDecodes);
+    add("RLE4 without end-of-bitmap, all rows there", Rle(4, 2, 2, {2, 0x11, 0, 0, 2, 0x22}), kDecodes);
+    add("RLE8 without end-of-bitmap, rows missing", Rle(8, 2, 3, {2, 1, 0, 0}), kErrEndOfData);
+    add("RLE4 without end-of-bitmap, rows missing", Rle(4, 2, 3, {2, 0x11, 0, 0}), kErrEndOfData);
+    add("RLE8 cut inside a code", Rle(8, 2, 1, {2}), kErrGeneric);
+    add("RLE4 cut inside a literal", Rle(4, 8, 1, {0, 7, 0x12}), kErrGeneric);
+    add("RLE8 end of line and end of bitmap after the last row", Rle(8, 1, 1, {1, 5, 0, 0, 0, 1}), kDecodes);
+    add("RLE4 end of bitmap after the last row", Rle(4, 1, 1, {1, 0x50, 0, 1}), kDecodes);
+    add("RLE8 huge image, early end of bitmap", Rle(8, 65535, 65535, {0, 1}), kDecodes);
+    add("RLE4 top-down", With(Rle(4, 4, 2, {4, 0x12, 0, 0, 0, 2, 1, 0, 2, 0x34, 0, 1}), [](BmpSpec& s) { s.height = -2; }),
+        kDecodes);
+    add("RLE8 with an empty stream", Rle(8, 4, 4, {}), kErrEndOfData);
+    add("RLE8 only ends of line", Rle(8, 4, 100, Bytes(100 * 2, 0)), kDecodes);
+
+    for (uint32_t size : {0u, 11u, 13u, 39u, 41u, 64u, 108u, 124u, 0xFFFFFFFFu})
+        add("header size " + std::to_string(size), With(Rgb24(), [=](BmpSpec& s) { s.headerSize = size; }),
+            kErrGeneric);
+
+    add("pixel offset inside the headers", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 20; }), kDecodes);
+    add("pixel offset inside the palette", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 100; }), kDecodes);
+    add("pixel offset past the end", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 0x7FFFFFF0; }), kDecodes);
+    add("pixel offset 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 0xFFFFFFFF; }), kDecodes);
+    add("pixel offset at the last byte", With(Indexed8(), [](BmpSpec& s) {
+            s.pixelOffset = 54 + 1024 + 15;
+        }),
+        kErrGeneric);
+    add("lying image size and file size", With(Rgb24(), [](BmpSpec& s) {
+            s.imageSize = 0xFFFFFFFF;
+            s.fileSize = 3;
+        }),
+        kDecodes);
+    add("core header, short palette by its offset", With(Indexed8(252), [](BmpSpec& s) { s.headerSize = 12; }),
+        kDecodes);
+    add("core header, 2 bits", With(Indexed8(4), [](BmpSpec& s) {
+            s.headerSize = 12;
+            s.bitsPerPixel = 2;
+        }),
+        kDecodes);
+
+    for (const EmbeddedFile& crasher : CrasherFiles())
+        cases.push_back({"crasher " + crasher.name, crasher.bytes, -1 /* any clean result */});
+    return cases;
+}
+
+bool CleanFailure(VekResult result) {
+    return result == kErrGeneric || result == kErrEndOfData || result == kErrOutOfMemory;
+}
+
+}  // namespace
+
+TEST_CASE("hostile input is refused cleanly or decoded within bounds") {
+    const std::vector<Case> cases = Cases();
+    for (const Case& c : cases) {
+        for (int32_t kind : {-1, static_cast<int32_t>(kPixelRGB)}) {
+            CAPTURE(c.name);
+            CAPTURE(kind);
+            testing::HostSession session;
+            refhost::ReceptorPlan plan;
+            plan.preferKind = kind;
+            plan.keepPixels = false;
+            auto started = std::chrono::steady_clock::now();
+            auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(c.file), plan);
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (c.want == -1) {
+                CHECK((outcome.result == kVekOk || CleanFailure(outcome.result)));
+            } else {
+                CHECK(outcome.result == c.want);
+            }
+            if (outcome.result == kVekOk) {
+                REQUIRE(outcome.receptor->announced().has_value());
+                CHECK(outcome.receptor->ended());
+                CHECK(outcome.receptor->rowsReceived() == outcome.receptor->announced()->height);
+            } else {
+                CHECK_FALSE(outcome.receptor->ended());
+            }
+            CHECK_MESSAGE(seconds < 10.0, "took " << seconds << " s");
+            testing::CheckBalanced(session.env);
+        }
+    }
+}
+
+TEST_CASE("a huge image in a tiny file ends without a large allocation") {
+#if BMP_WATCH_ALLOCATIONS
+    struct Row {
+        int32_t width, height;
+        uint16_t bits;
+    };
+    for (Row row : {Row{1 << 24, 1 << 24, 32}, Row{1 << 24, -(1 << 24), 1}, Row{65535, 65535, 24}}) {
+        CAPTURE(row.width);
+        CAPTURE(row.bits);
+        BmpSpec spec = Rgb24(1, 1);
+        spec.width = row.width;
+        spec.height = row.height;
+        spec.bitsPerPixel = row.bits;
+        if (row.bits == 1) spec.palette = Palette(2);
+        const Bytes file = fixtures::BuildBmp(spec);
+        testing::HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.keepPixels = false;
+        largestAllocation = 0;
+        auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
+        CHECK(outcome.result == kErrGeneric);
+        CHECK_MESSAGE(largestAllocation.load() <= (size_t{1} << 20), "largest allocation " << largestAllocation.load());
+        testing::CheckBalanced(session.env);
+    }
+#else
+    MESSAGE("allocations are not watched in this build");
+#endif
+}

@@ -1,0 +1,291 @@
+#!/usr/bin/python3
+"""Makes the oracle files: BMPs written by ImageMagick and Pillow (and a few
+built here byte by byte, for what neither tool writes), and each tool's own
+decode of every file as raw RGB or RGBA bytes, with a manifest that names the
+oracle of each case and says why.
+
+Usage: make_oracle_files.py OUTPUT_DIR
+
+Manifest lines: name width height channels oracle bmp_file expected_file note
+where channels is 3 (RGB) or 4 (RGBA) and oracle is "imagemagick" or
+"pillow". Runs on the build machine; the test programs of every target
+(Linux 64, Linux 32, Windows under wine) read the same files.
+"""
+import os
+import struct
+import subprocess
+import sys
+
+from PIL import Image
+
+CONVERT = "convert-im6.q16"
+WIDTH, HEIGHT = 37, 23  # odd sizes, so that every row has padding
+
+
+def source_rgb():
+    """A picture with smooth ramps, hard edges and a few flat areas."""
+    img = Image.new("RGB", (WIDTH, HEIGHT))
+    px = img.load()
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            if (x // 6 + y // 5) % 3 == 0:
+                px[x, y] = (x * 7 % 256, y * 11 % 256, (x * y) % 256)
+            elif x < 12:
+                px[x, y] = (255, 255, 255) if (x + y) % 2 else (0, 0, 0)
+            else:
+                px[x, y] = (200, 30 + y * 9, 255 - x * 6)
+    return img
+
+
+def source_rgba():
+    img = source_rgb().convert("RGBA")
+    px = img.load()
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            r, g, b, _ = px[x, y]
+            px[x, y] = (r, g, b, (x * 13 + y * 3) % 256)
+    return img
+
+
+def im_decode(path, channels):
+    kind = "rgb" if channels == 3 else "rgba"
+    return subprocess.run([CONVERT, path, "-depth", "8", kind + ":-"], check=True, capture_output=True).stdout
+
+
+def pil_decode(path, channels):
+    with Image.open(path) as img:
+        return img.convert("RGB" if channels == 3 else "RGBA").tobytes()
+
+
+def header_to_40(data, compression, keep_masks):
+    """A BMP with a 124-byte header rewritten as the 40-byte header, followed
+    by its three colour masks when keep_masks; the pixel bytes are unchanged."""
+    size = struct.unpack_from("<I", data, 14)[0]
+    offset = struct.unpack_from("<I", data, 10)[0]
+    masks = data[14 + 40:14 + 52]
+    info = bytearray(data[14:14 + 40])
+    struct.pack_into("<I", info, 0, 40)
+    struct.pack_into("<I", info, 16, compression)
+    extra = masks if keep_masks else b""
+    pixels = data[offset:]
+    new_offset = 14 + 40 + len(extra)
+    head = bytearray(data[:14])
+    struct.pack_into("<I", head, 2, new_offset + len(pixels))
+    struct.pack_into("<I", head, 10, new_offset)
+    assert size == 124
+    return bytes(head + info + extra + pixels)
+
+
+def bmp(header, palette, pixels, width, height, bits, compression=0, core=False, colors_used=0, masks=b"", gap=b""):
+    """A BMP from its parts; palette entries are (r, g, b)."""
+    table = b"".join(bytes([b, g, r]) + (b"" if core else b"\0") for r, g, b in palette)
+    if core:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835,
+                           colors_used, 0)
+    offset = 14 + len(info) + len(masks) + len(table) + len(gap)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + masks + table + gap + pixels
+
+
+def rows(data_rows):
+    return b"".join(r + b"\0" * (-len(r) % 4) for r in data_rows)
+
+
+def pack(indices, bits):
+    out = bytearray()
+    per = 8 // bits
+    for i in range(0, len(indices), per):
+        byte = 0
+        for k, v in enumerate(indices[i:i + per]):
+            byte |= v << (8 - bits * (k + 1))
+        out.append(byte)
+    return bytes(out)
+
+
+def hand_built():
+    """Files neither tool writes; decoded by the tools like the others."""
+    files = {}
+    ramp4 = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (40, 80, 160)]
+    w, h = 13, 5
+    idx = [[(x + 2 * y) % 4 for x in range(w)] for y in range(h)]
+    # Neither tool reads 2-bit files: the expected pixels come from the palette
+    # and indices the file was built from (bottom row stored first).
+    expected = b"".join(bytes(ramp4[v]) for r in reversed(idx) for v in r)
+    files["hand_2bit"] = (bmp(None, ramp4, rows(pack(r, 2) for r in idx), w, h, 2),
+                          "2 bits per pixel: neither tool reads them, the builder's own pixels are the oracle", expected)
+    pal16 = [(i * 17, 255 - i * 17, (i * 40) % 256) for i in range(16)]
+    idx4 = [[(x * 3 + y) % 16 for x in range(w)] for y in range(h)]
+    files["hand_core4"] = (bmp(None, pal16, rows(pack(r, 4) for r in idx4), w, h, 4, core=True),
+                           "core header at 4 bits")
+    files["hand_core1"] = (bmp(None, [(10, 20, 30), (250, 240, 230)], rows(pack([(x ^ y) & 1 for x in range(w)], 1)
+                                                                           for y in range(h)), w, h, 1, core=True),
+                           "core header at 1 bit")
+    rgb_rows = [bytes((x * 19 + y * 7 + c * 50) % 256 for x in range(w) for c in range(3)) for y in range(h)]
+    files["hand_core24"] = (bmp(None, [], rows(rgb_rows), w, h, 24, core=True), "core header at 24 bits")
+    top_down = bmp(None, [], rows(reversed(rgb_rows)), w, -h, 24)
+    files["hand_topdown24"] = (top_down, "negative height: rows stored top-down")
+    files["hand_used5_8bit"] = (bmp(None, pal16[:5], rows(bytes((x + y) % 5 for x in range(w)) for y in range(h)), w, h,
+                                    8, colors_used=5), "colours used 5 at 8 bits: a short palette")
+    files["hand_table24"] = (bmp(None, pal16[:3], rows(rgb_rows), w, h, 24, colors_used=3),
+                             "a colour table on a 24-bit file, skipped")
+    files["hand_gap24"] = (bmp(None, [], rows(rgb_rows), w, h, 24, gap=b"\x55" * 6),
+                           "a gap between the headers and the pixels, given by the offset")
+    masks444 = struct.pack("<III", 0x0F00, 0x00F0, 0x000F)
+    px444 = rows(b"".join(struct.pack("<H", (x * 0x111 + y * 0x123) & 0x0FFF) for x in range(w)) for y in range(h))
+    def widen(v, width):  # repeat the field's bits until 8 are filled; wider fields keep their top 8
+        if width >= 8:
+            return v >> (width - 8)
+        out, filled = v << (8 - width), width
+        while filled < 8:
+            out |= out >> filled
+            filled *= 2
+        return out & 0xFF
+
+    def fields_rgb(values, masks):
+        out = bytearray()
+        for row in reversed(values):
+            for p in row:
+                for m in masks:
+                    shift = (m & -m).bit_length() - 1
+                    out.append(widen((p & m) >> shift, bin(m).count("1")))
+        return bytes(out)
+
+    # Pillow refuses both layouts. ImageMagick widens a 4-bit field by
+    # shifting alone (its white is 240) and rounds 10-bit fields to 8 bits;
+    # this reader repeats a narrow field's bits (white stays 255) and keeps
+    # the top 8 bits of a wide one, so the builder's pixels are the oracle.
+    v444 = [[(x * 0x111 + y * 0x123) & 0x0FFF for x in range(w)] for y in range(h)]
+    files["hand_fields444"] = (bmp(None, [], px444, w, h, 16, compression=3, masks=masks444),
+                               "16-bit 4-4-4 bit fields, widened by repeating their bits",
+                               fields_rgb(v444, (0x0F00, 0x00F0, 0x000F)))
+    masks101010 = struct.pack("<III", 0x3FF00000, 0x000FFC00, 0x000003FF)
+    px101010 = rows(b"".join(struct.pack("<I", (x * 0x2C0B00 + y * 0x1234567) & 0x3FFFFFFF) for x in range(w))
+                    for y in range(h))
+    v101010 = [[(x * 0x2C0B00 + y * 0x1234567) & 0x3FFFFFFF for x in range(w)] for y in range(h)]
+    files["hand_fields101010"] = (bmp(None, [], px101010, w, h, 32, compression=3, masks=masks101010),
+                                  "32-bit 10-10-10 bit fields, the top 8 bits of each",
+                                  fields_rgb(v101010, (0x3FF00000, 0x000FFC00, 0x000003FF)))
+    # RLE4 with a move and odd literal and run lengths; rows bottom-up.
+    rle4 = bytes([5, 0x12, 0, 3, 0x34, 0x50, 0, 2, 2, 1, 3, 0x6A, 0, 0,
+                  0, 7, 0x9A, 0xBC, 0xDE, 0xF0, 0, 0,
+                  13, 0x77, 0, 0, 0, 2, 4, 1, 1, 0xE0, 0, 1,
+                  0, 0])  # ImageMagick reports a file that ends at the end of bitmap as cut short
+    files["hand_rle4_moves"] = (bmp(None, pal16, rle4, w, h, 4, compression=2),
+                                "RLE4 with moves and odd runs: Pillow 9.4 misplaces pixels after a move, ImageMagick "
+                                "follows the format")
+    rle8 = bytes([4, 9, 0, 3, 1, 2, 3, 0, 0, 2, 3, 1, 2, 200, 0, 0, 0, 5, 5, 6, 7, 8, 9, 0, 0, 1, 0, 0])
+    pal256 = [(i, (i * 3) % 256, 255 - i) for i in range(256)]
+    files["hand_rle8_moves"] = (bmp(None, pal256, rle8, w, h, 8, compression=1),
+                                "RLE8 with a move and an early end of bitmap")
+    return files
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    src = os.path.join(out, "source.png")
+    src_alpha = os.path.join(out, "source_alpha.png")
+    source_rgb().save(src)
+    source_rgba().save(src_alpha)
+    cases = []  # (name, channels, oracle, note)
+
+    def im_write(name, args, source=src):
+        subprocess.run([CONVERT, source] + args[:-1] + [args[-1] + ":" + os.path.join(out, name + ".bmp")], check=True)
+
+    im_write("im_bmp3_24", ["BMP3"])
+    cases.append(("im_bmp3_24", 3, "imagemagick", "BMP3 24-bit"))
+    im_write("im_bmp2_24", ["BMP2"])
+    cases.append(("im_bmp2_24", 3, "imagemagick", "BMP2 (core header) 24-bit"))
+    for colors, name in ((200, "im_bmp3_p8"), (16, "im_bmp3_p4"), (2, "im_bmp3_p1")):
+        im_write(name, ["-type", "Palette", "-colors", str(colors), "-compress", "None", "BMP3"])
+        cases.append((name, 3, "imagemagick", "BMP3 palette of %d colours, uncompressed" % colors))
+    for colors, name in ((200, "im_bmp2_p8"), (16, "im_bmp2_p4"), (2, "im_bmp2_p1")):
+        im_write(name, ["-type", "Palette", "-colors", str(colors), "BMP2"])
+        cases.append((name, 3, "imagemagick", "BMP2 (core header) palette of %d colours" % colors))
+    im_write("im_bmp3_rle8", ["-type", "Palette", "-colors", "200", "-compress", "RLE", "BMP3"])
+    cases.append(("im_bmp3_rle8", 3, "imagemagick", "BMP3 RLE8"))
+    im_write("im_bmp3_rle8_16", ["-colors", "16", "BMP3"])
+    cases.append(("im_bmp3_rle8_16", 3, "imagemagick", "BMP3 RLE8 of 16 colours (written RLE8 by default)"))
+
+    # ImageMagick 6 writes its 16- and 32-bit subtypes with the 124-byte
+    # header (its BMP3 16-bit files lack their masks, and it misreads them
+    # itself); the header is rewritten as the 40-byte one with the masks,
+    # and the tool's decode of its own 124-byte file is the oracle.
+    for subtype, name, compression, keep, channels, source in (
+            ("RGB565", "im_fields565", 3, True, 3, src),
+            ("RGB555", "im_fields555", 3, True, 3, src),
+            ("RGB555", "im_plain555", 0, False, 3, src),
+            ("ARGB8888", "im_fields8888", 3, True, 4, src_alpha)):
+        v5 = os.path.join(out, name + "_v5.bmp")
+        subprocess.run([CONVERT, source, "-define", "bmp:subtype=" + subtype, "BMP:" + v5], check=True)
+        with open(v5, "rb") as f:
+            data = f.read()
+        with open(os.path.join(out, name + ".bmp"), "wb") as f:
+            f.write(header_to_40(data, compression, keep))
+        with open(os.path.join(out, name + ".expected"), "wb") as f:
+            f.write(im_decode(v5, channels))
+        cases.append((name, channels, "imagemagick-v5",
+                      "%s, rewritten to the 40-byte header; the tool's decode of its own file" % subtype))
+
+    # Pillow's writer, modes 1, L, P, RGB, RGBA; Pillow's own decode.
+    base = Image.open(src).convert("RGB")
+    for mode, name in (("1", "pil_1"), ("L", "pil_L"), ("P", "pil_P"), ("RGB", "pil_RGB")):
+        img = base.convert(mode) if mode != "P" else base.convert("P", palette=Image.ADAPTIVE, colors=100)
+        img.save(os.path.join(out, name + ".bmp"))
+        cases.append((name, 3, "pillow", "Pillow mode " + mode))
+    Image.open(src_alpha).save(os.path.join(out, "pil_RGBA.bmp"))
+    # Pillow 9.4 reads 32-bit files back as RGB (the fourth byte dropped);
+    # ImageMagick keeps it as alpha.
+    cases.append(("pil_RGBA", 4, "imagemagick", "Pillow mode RGBA; Pillow reads the alpha back as padding"))
+
+    for name, entry in hand_built().items():
+        data, note = entry[0], entry[1]
+        with open(os.path.join(out, name + ".bmp"), "wb") as f:
+            f.write(data)
+        if len(entry) > 2:
+            with open(os.path.join(out, name + ".expected"), "wb") as f:
+                f.write(entry[2])
+            cases.append((name, 3, "builder", "built by hand, the builder's pixels: " + note))
+        else:
+            cases.append((name, 3, "imagemagick", "built by hand: " + note))
+
+    lines = []
+    for name, channels, oracle, note in cases:
+        path = os.path.join(out, name + ".bmp")
+        expected = os.path.join(out, name + ".expected")
+        if oracle == "imagemagick":
+            data = im_decode(path, channels)
+        elif oracle == "pillow":
+            data = pil_decode(path, channels)
+        else:  # imagemagick-v5 or builder: already written
+            oracle = "imagemagick" if oracle == "imagemagick-v5" else oracle
+            with open(expected, "rb") as f:
+                data = f.read()
+        with open(expected, "wb") as f:
+            f.write(data)
+        # The other tool's view, for the record: where the two disagree.
+        other = "pillow" if oracle == "imagemagick" else "imagemagick"
+        try:
+            other_data = pil_decode(path, channels) if other == "pillow" else im_decode(path, channels)
+            agree = "agree" if other_data == data else "disagree"
+        except Exception:
+            agree = "unreadable"
+        with open(path, "rb") as f:
+            head = f.read(26)
+        width, height = WIDTH, HEIGHT
+        if name.startswith("hand_"):
+            size = struct.unpack_from("<I", head, 14)[0]
+            if size == 12:
+                width, height = struct.unpack_from("<HH", head, 18)
+            else:
+                width, height = struct.unpack_from("<ii", head, 18)
+                height = abs(height)
+        lines.append("%s %d %d %d %s %s %s %s-%s %s" % (name, width, height, channels, oracle, name + ".bmp",
+                                                       name + ".expected", other, agree, note.replace(" ", "_")))
+    with open(os.path.join(out, "manifest.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

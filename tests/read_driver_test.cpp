@@ -1,0 +1,492 @@
+// ReadImage through the exported entries, as a host drives it: what is
+// offered and announced, the rows in each kind and order, refused answers,
+// receptor and host failures at every call, and the instance fields that
+// belong to the writer left alone.
+#include "frame/codec_instance.h"
+#include "refhost/read_bmp.h"
+#include "refhost/stream_host.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/module_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using fixtures::BmpSpec;
+using fixtures::Bytes;
+using refhost::HostOp;
+using refhost::ReceptorCall;
+using refhost::ReceptorPlan;
+using testing::CheckBalanced;
+using testing::HostSession;
+
+namespace {
+
+std::vector<fixtures::Rgb> Gray(uint32_t entries) {
+    std::vector<fixtures::Rgb> palette;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint8_t v = static_cast<uint8_t>(i * 255 / (entries - 1));
+        palette.push_back({v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v / 2)});
+    }
+    return palette;
+}
+
+// An 8-bit file of 3 rows of 2 pixels: stored rows (bottom row first) hold
+// indices {0,1}, {2,3}, {4,5}, with junk in the padding.
+Bytes ThreeRows8(int32_t height = 3) {
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = height;
+    spec.bitsPerPixel = 8;
+    spec.palette = Gray(256);
+    spec.pixels = {0, 1, 0xEE, 0xEE, 2, 3, 0xEE, 0xEE, 4, 5, 0xEE, 0xEE};
+    return fixtures::BuildBmp(spec);
+}
+
+refhost::ReadOutcome Read(HostSession& session, const Bytes& file, const ReceptorPlan& plan = {}) {
+    return refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
+}
+
+std::string Hex(const uint8_t* data, size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += kDigits[data[i] >> 4];
+        text += kDigits[data[i] & 15];
+    }
+    return text;
+}
+std::string Hex(const Bytes& bytes) { return Hex(bytes.data(), bytes.size()); }
+
+}  // namespace
+
+TEST_CASE("the offer follows the bit count, the size and the stored row order") {
+    struct Row {
+        uint16_t bits;
+        int32_t height;
+        uint32_t headerSize;
+        std::vector<int32_t> kinds;
+        int32_t order;
+    };
+    const Row rows[] = {
+        {1, 2, 40, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {4, -2, 40, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
+        {8, 2, 12, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {16, 2, 40, {kPixelRGB}, kRowsBottomUp},
+        {24, -2, 40, {kPixelRGB}, kRowsTopDown},               {32, 2, 40, {kPixelRGBA, kPixelRGB}, kRowsBottomUp},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.bits);
+        CAPTURE(row.height);
+        HostSession session;
+        BmpSpec spec;
+        spec.headerSize = row.headerSize;
+        spec.width = 3;
+        spec.height = row.height;
+        spec.bitsPerPixel = row.bits;
+        if (row.bits <= 8) spec.palette = Gray(1u << row.bits);
+        spec.pixels.assign(2 * fixtures::StoredRowBytes(3, row.bits), 0);
+        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        CHECK(outcome.result == kVekOk);
+        CHECK(outcome.receptor->offeredKinds() == row.kinds);
+        REQUIRE(outcome.receptor->offeredSizes().size() == 1);
+        CHECK(outcome.receptor->offeredSizes()[0].height == 2);
+        CHECK(outcome.receptor->offeredSizes()[0].width == 3);
+        CHECK(outcome.receptor->offeredOrders() == std::vector<int32_t>{row.order});
+        CHECK(outcome.receptor->offeredReserved() == 0);
+        CheckBalanced(session.env);
+    }
+}
+
+TEST_CASE("an 8-bit bottom-up file: stored rows delivered as indices 2, 1, 0 without their padding junk") {
+    HostSession session;
+    ReceptorPlan plan;
+    plan.preferKind = kPixelIndexed;
+    auto outcome = Read(session, ThreeRows8(), plan);
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(outcome.receptor->rowIndices() == std::vector<int32_t>{2, 1, 0});
+    const PixelImageInfo& info = *outcome.receptor->announced();
+    CHECK(info.pixelRowBytes == 4);
+    CHECK(info.format.componentBits == 8);
+    CHECK(info.format.entryCount == 256);
+    CHECK(info.format.importantCount == 256);
+    CHECK(info.format.palette[255].red == 0xFFFF);
+    CHECK(Hex(outcome.image.pixels) == "040502030001");
+    CHECK(outcome.receptor->ended());
+    CheckBalanced(session.env);
+}
+
+TEST_CASE("indexed files delivered as RGB through the palette, padding zero") {
+    HostSession session;
+    ReceptorPlan plan;
+    plan.preferKind = kPixelRGB;
+    auto outcome = Read(session, ThreeRows8(-3), plan);  // top-down: first stored row is row 0
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(outcome.receptor->rowIndices() == std::vector<int32_t>{0, 1, 2});
+    CHECK(outcome.receptor->announced()->pixelRowBytes == 8);
+    // Entries 0..5 of the gray ramp: (v, 255 - v, v / 2) with v = i.
+    CHECK(Hex(outcome.image.row(0), 6) == "00ff0001fe00");
+    CHECK(Hex(outcome.image.row(2), 6) == "04fb0205fa02");
+    CHECK(outcome.image.palette.size() == 768);
+    CheckBalanced(session.env);
+}
+
+TEST_CASE("rows of every depth reach the receptor with the right pixels") {
+    struct Row {
+        const char* name;
+        BmpSpec spec;
+        int32_t kind;
+        std::string top;  // hex of row 0 as assembled
+    };
+    BmpSpec one;
+    one.width = 10;
+    one.height = 1;
+    one.bitsPerPixel = 1;
+    one.palette = {{0, 0, 0}, {255, 255, 255}};
+    one.pixels = {0xA0, 0x7F, 0, 0};  // junk in the 6 bits past pixel 9 and in the padding
+    BmpSpec two = one;
+    two.width = 5;
+    two.bitsPerPixel = 2;
+    two.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    two.pixels = {0x1B, 0xFF, 0, 0};  // indices 0 1 2 3 3, junk after
+    BmpSpec four = two;
+    four.width = 3;
+    four.bitsPerPixel = 4;
+    four.palette = Gray(16);
+    four.pixels = {0x0F, 0x1E, 0, 0};  // indices 0 15 1, junk low nibble
+    BmpSpec rgb16;
+    rgb16.width = 2;
+    rgb16.bitsPerPixel = 16;
+    rgb16.pixels = {0xFF, 0x7F, 0x21, 0x04};  // 5-5-5 white, (8, 8, 8)
+    BmpSpec rgb565 = rgb16;
+    rgb565.compression = 3;
+    rgb565.masks = {0xF800, 0x07E0, 0x001F};
+    rgb565.pixels = {0xE0, 0x07, 0x00, 0xF8};  // green, red
+    BmpSpec rgb24;
+    rgb24.width = 1;
+    rgb24.pixels = {1, 2, 3, 0};
+    BmpSpec rgb32;
+    rgb32.width = 1;
+    rgb32.bitsPerPixel = 32;
+    rgb32.pixels = {0x33, 0x22, 0x11, 0x80};
+    BmpSpec wide32 = rgb32;
+    wide32.compression = 3;
+    wide32.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};  // 10 bits each: the top 8 count
+    wide32.pixels = {0xFF, 0x03, 0x00, 0x20};              // red 0x200, green 0, blue 0x3FF, alpha 0x20
+    const Row rows[] = {
+        {"1-bit indexed", one, kPixelIndexed, "a040"},
+        {"1-bit RGB", one, kPixelRGB, "ffffff000000ffffff000000000000000000000000000000000000ffffff"},
+        {"2-bit indexed", two, kPixelIndexed, "1bc0"},
+        {"2-bit RGB", two, kPixelRGB, "010101020202030303040404040404"},
+        {"4-bit indexed", four, kPixelIndexed, "0f10"},
+        {"4-bit RGB", four, kPixelRGB, "00ff00ff007f11ee08"},
+        {"16-bit 5-5-5", rgb16, kPixelRGB, "ffffff080808"},
+        {"16-bit 5-6-5 fields", rgb565, kPixelRGB, "00ff00ff0000"},
+        {"24-bit", rgb24, kPixelRGB, "030201"},
+        {"32-bit RGBA", rgb32, kPixelRGBA, "11223380"},
+        {"32-bit RGB", rgb32, kPixelRGB, "112233"},
+        {"32-bit 10-10-10 fields", wide32, kPixelRGBA, "8000ff20"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        HostSession session;
+        ReceptorPlan plan;
+        plan.preferKind = row.kind;
+        auto outcome = Read(session, fixtures::BuildBmp(row.spec), plan);
+        REQUIRE(outcome.result == kVekOk);
+        CHECK(outcome.image.kind == row.kind);
+        CHECK(Hex(outcome.image.row(0), outcome.image.rowBytes()) == row.top);
+        CheckBalanced(session.env);  // the receptor checked every padding byte and bit
+    }
+}
+
+TEST_CASE("a 32-bit file whose fourth bytes are zero arrives with alpha 0") {
+    HostSession session;
+    BmpSpec spec;
+    spec.width = 2;
+    spec.bitsPerPixel = 32;
+    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    auto outcome = Read(session, fixtures::BuildBmp(spec));
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(Hex(outcome.image.pixels) == "0302010006050400");
+    CheckBalanced(session.env);
+}
+
+TEST_CASE("zero rows: NegotiateFormat, BeginImage, EndImage and success") {
+    for (uint32_t headerSize : {40u, 12u}) {
+        CAPTURE(headerSize);
+        HostSession session;
+        BmpSpec spec;
+        spec.headerSize = headerSize;
+        spec.width = 4;
+        spec.height = 0;
+        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        CHECK(outcome.result == kVekOk);
+        CHECK(outcome.receptor->rowsReceived() == 0);
+        CHECK(outcome.receptor->ended());
+        CheckBalanced(session.env);
+    }
+}
+
+TEST_CASE("resolutions: 72 dpi unless both are given") {
+    struct Row {
+        int32_t x, y, wantX, wantY;
+    };
+    for (const Row& row : {Row{3780, 0, 72, 72}, Row{3780, 3780, 96, 96}, Row{2835, 3780, 72, 96}, Row{19, 3780, 72, 72},
+                           Row{20, 20, 1, 1}}) {
+        HostSession session;
+        BmpSpec spec;
+        spec.xPixelsPerMetre = row.x;
+        spec.yPixelsPerMetre = row.y;
+        spec.pixels = {1, 2, 3, 0};
+        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        REQUIRE(outcome.result == kVekOk);
+        CHECK(outcome.receptor->announced()->xDpi == row.wantX);
+        CHECK(outcome.receptor->announced()->yDpi == row.wantY);
+    }
+}
+
+TEST_CASE("a receptor answer that was not offered is refused before BeginImage") {
+    struct Row {
+        const char* name;
+        ReceptorPlan plan;
+    };
+    ReceptorPlan indexedOn24, rgbaOn24, orderFlipped, taller, wider;
+    indexedOn24.answerKind = kPixelIndexed;  // rows of 1 byte a pixel for a 24-bit file
+    rgbaOn24.answerKind = kPixelRGBA;
+    orderFlipped.answerOrder = kRowsTopDown;
+    taller.answerSize = PixelSize{3, 2};
+    wider.answerSize = PixelSize{2, 3};
+    for (const Row& row : {Row{"kind not offered", indexedOn24}, Row{"RGBA for 24 bits", rgbaOn24},
+                           Row{"order not offered", orderFlipped}, Row{"taller size", taller},
+                           Row{"wider size", wider}}) {
+        CAPTURE(row.name);
+        HostSession session;
+        BmpSpec spec;
+        spec.width = 2;
+        spec.height = 2;
+        spec.pixels.assign(16, 7);
+        auto outcome = Read(session, fixtures::BuildBmp(spec), row.plan);
+        CHECK(outcome.result == kErrGeneric);
+        CHECK_FALSE(outcome.receptor->announced().has_value());
+        CheckBalanced(session.env);
+    }
+}
+
+TEST_CASE("receptor failures end the read with the right code and no further call") {
+    struct Row {
+        ReceptorCall call;
+        uint32_t row;
+        VekResult want;
+    };
+    const VekResult code = static_cast<VekResult>(0x80049999u);
+    for (bool rle : {false, true}) {
+        for (const Row& row : {Row{ReceptorCall::kNegotiateFormat, 1, kErrGeneric}, Row{ReceptorCall::kBeginImage, 1, code},
+                               Row{ReceptorCall::kPutRow, 1, code}, Row{ReceptorCall::kPutRow, 2, code},
+                               Row{ReceptorCall::kPutRow, 3, code}, Row{ReceptorCall::kEndImage, 1, code}}) {
+            CAPTURE(rle);
+            CAPTURE(static_cast<int>(row.call));
+            CAPTURE(row.row);
+            HostSession session;
+            ReceptorPlan plan;
+            plan.failAt = row.call;
+            plan.failAtRow = row.row;
+            plan.failCode = code;
+            BmpSpec spec;
+            spec.width = 2;
+            spec.height = 3;
+            spec.bitsPerPixel = 8;
+            spec.palette = Gray(256);
+            spec.pixels.assign(12, 1);
+            if (rle) {
+                spec.compression = 1;
+                // A row, then a move of two rows (failures inside a move count too).
+                spec.pixels = {2, 9, 0, 0, 0, 2, 0, 2, 0, 1};
+            }
+            auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+            CHECK(outcome.result == row.want);
+            CHECK_FALSE(outcome.receptor->ended());
+            CheckBalanced(session.env);  // a call after the failure would be misuse
+        }
+    }
+}
+
+TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
+    const VekResult code = static_cast<VekResult>(0x80047777u);
+    BmpSpec rleSpec;
+    rleSpec.width = 4;
+    rleSpec.height = 2;
+    rleSpec.bitsPerPixel = 8;
+    rleSpec.compression = 1;
+    rleSpec.palette = Gray(16);
+    rleSpec.colorsUsed = 16;
+    rleSpec.gap = 8;
+    rleSpec.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    BmpSpec plain;
+    plain.width = 2;
+    plain.height = 2;
+    plain.colorsUsed = 3;  // a colour table to skip
+    plain.palette = Gray(3);
+    plain.pixelOffset = 0;
+    plain.pixels.assign(16, 3);
+    for (const Bytes& file : {fixtures::BuildBmp(rleSpec), fixtures::BuildBmp(plain), ThreeRows8()}) {
+        // Count each operation's calls in a clean read first.
+        uint64_t calls[static_cast<size_t>(HostOp::Count)] = {};
+        Bytes cleanPixels;
+        {
+            HostSession session;
+            auto clean = Read(session, file);
+            REQUIRE(clean.result == kVekOk);
+            cleanPixels = clean.image.pixels;
+            for (size_t op = 0; op < static_cast<size_t>(HostOp::Count); ++op)
+                calls[op] = session.env.faults().Calls(static_cast<HostOp>(op));
+            CheckBalanced(session.env);
+        }
+        for (HostOp op : {HostOp::CreateHostObject, HostOp::LookupFormat, HostOp::CreateSourceStream, HostOp::Open,
+                          HostOp::Read, HostOp::Peek, HostOp::GetPosition, HostOp::SetPosition}) {
+            for (uint64_t n = 1; n <= calls[static_cast<size_t>(op)]; ++n) {
+                CAPTURE(refhost::HostOpName(op));
+                CAPTURE(n);
+                HostSession session;
+                session.env.faults().FailAt(op, n, code);
+                auto outcome = Read(session, file);
+                CHECK(outcome.result != kVekOk);
+                CHECK_FALSE(outcome.receptor->ended());
+                CheckBalanced(session.env);
+                if (op == HostOp::Read) {
+                    // A short read fails the read, or (an RLE block, a read
+                    // of nothing) changes nothing.
+                    HostSession shortSession;
+                    shortSession.env.faults().ShortAt(op, n, 1);
+                    auto shortened = Read(shortSession, file);
+                    if (shortened.result == kVekOk) CHECK(shortened.image.pixels == cleanPixels);
+                    else CHECK_FALSE(shortened.receptor->ended());
+                    CheckBalanced(shortSession.env);
+                }
+            }
+        }
+    }
+}
+
+TEST_CASE("a host failure in the headers is passed on; a short or failed row read is kErrGeneric") {
+    const VekResult code = static_cast<VekResult>(0x80047777u);
+    HostSession first;
+    first.env.faults().FailAt(HostOp::Read, 1, code);
+    CHECK(Read(first, ThreeRows8()).result == code);
+    CheckBalanced(first.env);
+    // Reads: file header, header size, rest of the header, palette, then rows.
+    HostSession rows;
+    rows.env.faults().FailAt(HostOp::Read, 6, code);
+    auto outcome = Read(rows, ThreeRows8());
+    CHECK(outcome.result == kErrGeneric);
+    CHECK(outcome.receptor->rowsReceived() == 1);
+    CheckBalanced(rows.env);
+}
+
+TEST_CASE("a file that ends inside its last row delivers every earlier row, then fails without EndImage") {
+    HostSession session;
+    Bytes file = ThreeRows8();
+    file.pop_back();
+    auto outcome = Read(session, file);
+    CHECK(outcome.result == kErrGeneric);
+    CHECK(outcome.receptor->rowsReceived() == 2);
+    CHECK_FALSE(outcome.receptor->ended());
+    CheckBalanced(session.env);
+}
+
+TEST_CASE("the stream request, the receptor id check, and two reads on one instance") {
+    HostSession session;
+    auto& env = session.env;
+    auto& receptor = env.Make<refhost::PixelReceptorHost>();
+    {
+        refhost::Instance instance(env);
+        REQUIRE(instance.initResult() == kVekOk);
+        auto reader = instance.Get<IVekReader>(kIidVekReader);
+        REQUIRE(reader);
+        REQUIRE(reader->ops->SetReadSource(reader.get(), env.AddMemorySource(refhost::MakeMemoryFile(ThreeRows8()))) ==
+                kVekOk);
+
+        CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReader) == kErrGeneric);
+        CHECK(reader->ops->ReadImage(reader.get(), nullptr, &kIidVekReceptorPixels) == kErrGeneric);
+        CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), nullptr) == kErrGeneric);
+        CHECK(env.faults().Calls(HostOp::CreateHostObject) == 0);
+
+        // A host that reads and writes on one instance: the writer's stream
+        // and codec fields must come through the read untouched.
+        auto& writerStream = env.NewMemoryStream(refhost::MakeMemoryFile());
+        bmp::CodecInstance& fields = bmp::CodecOf(instance.object());
+        int rleSentinel = 0;
+        fields.stream = writerStream.get();
+        fields.ownsStream = 1;
+        fields.rleCodec = reinterpret_cast<bmp::RleCodec*>(&rleSentinel);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto& each = env.Make<refhost::PixelReceptorHost>();
+            CHECK(reader->ops->ReadImage(reader.get(), each.get(), &kIidVekReceptorPixels) == kVekOk);
+            CHECK(each.ended());
+        }
+        CHECK(fields.stream == writerStream.get());
+        CHECK(fields.ownsStream == 1);
+        CHECK(fields.rleCodec == reinterpret_cast<bmp::RleCodec*>(&rleSentinel));
+        CHECK(env.ledger().RefCount(writerStream.id()) == 1);
+        fields.rleCodec = nullptr;  // the instance must not delete the sentinel; it releases the stream
+    }
+    REQUIRE(env.lastStreamRequest().has_value());
+    const StreamRequest& request = *env.lastStreamRequest();
+    CHECK(request.formatCode == env.bmpFormatCode());
+    CHECK(request.values[0] == 0);
+    CHECK(request.values[1] == 1);
+    CHECK(request.values[2] == -1);
+    CHECK(request.values[3] == 2);
+    CheckBalanced(env);
+}
+
+TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 3;
+    spec.bitsPerPixel = 8;
+    spec.compression = 1;
+    spec.palette = Gray(256);
+    // Bottom row 5 5 5; then a move to column 1 one row on; pixel 7; end.
+    spec.pixels = {3, 5, 0, 0, 0, 2, 1, 1, 1, 7, 0, 1};
+    for (int32_t kind : {kPixelIndexed, kPixelRGB}) {
+        CAPTURE(kind);
+        HostSession session;
+        ReceptorPlan plan;
+        plan.preferKind = kind;
+        auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+        REQUIRE(outcome.result == kVekOk);
+        CHECK(outcome.receptor->rowIndices() == std::vector<int32_t>{2, 1, 0});
+        refhost::Image rgb = refhost::ToRGB(outcome.image);
+        CHECK(Hex(rgb.pixels) == "00ff0007f80300ff0000ff0000ff0000ff0005fa0205fa0205fa02");
+        CheckBalanced(session.env);
+    }
+}
+
+TEST_CASE("stored rows take one Read each; an RLE stream is pulled in blocks") {
+    HostSession plain;
+    BmpSpec spec;
+    spec.width = 100;
+    spec.height = 50;
+    spec.pixels.assign(50 * 300, 9);
+    REQUIRE(Read(plain, fixtures::BuildBmp(spec)).result == kVekOk);
+    // File header, header size, the rest of the header, the (empty) palette, then the rows.
+    CHECK(plain.env.faults().Calls(HostOp::Read) == 4 + 50);
+
+    HostSession rle;
+    BmpSpec rleSpec;
+    rleSpec.width = 200;
+    rleSpec.height = 400;
+    rleSpec.bitsPerPixel = 8;
+    rleSpec.compression = 1;
+    rleSpec.palette = Gray(256);
+    std::vector<uint8_t> indices(200 * 400);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7 % 251);  // no runs
+    rleSpec.pixels = fixtures::EncodeRle8(indices.data(), 200, 400);
+    REQUIRE(rleSpec.pixels.size() > 80000);
+    auto outcome = Read(rle, fixtures::BuildBmp(rleSpec));
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(rle.env.faults().Calls(HostOp::Read) < 4 + rleSpec.pixels.size() / 4096);
+    CHECK(outcome.image.kind == kPixelIndexed);
+    for (int32_t y = 0; y < 400; ++y)  // stored bottom-up: stored row 0 is row 399
+        REQUIRE(std::equal(indices.begin() + (399 - y) * 200, indices.begin() + (400 - y) * 200, outcome.image.row(y)));
+    CheckBalanced(rle.env);
+}

@@ -1,0 +1,185 @@
+#include "tests/support/bmp_builder.h"
+
+#include <algorithm>
+
+namespace fixtures {
+namespace {
+
+void Put16(Bytes& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(Bytes& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+void Set32(Bytes& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+Bytes BuildBmp(const BmpSpec& spec) {
+    Bytes out = {'B', 'M'};
+    Put32(out, 0);  // file size, below
+    Put32(out, 0);
+    Put32(out, 0);  // pixel offset, below
+    Put32(out, spec.headerSize);
+    const bool core = spec.headerSize == 12;
+    if (core) {
+        Put16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
+        Put16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
+        Put16(out, spec.planes);
+        Put16(out, spec.bitsPerPixel);
+    } else {
+        Put32(out, static_cast<uint32_t>(spec.width));
+        Put32(out, static_cast<uint32_t>(spec.height));
+        Put16(out, spec.planes);
+        Put16(out, spec.bitsPerPixel);
+        Put32(out, spec.compression);
+        Put32(out, spec.imageSize);
+        Put32(out, static_cast<uint32_t>(spec.xPixelsPerMetre));
+        Put32(out, static_cast<uint32_t>(spec.yPixelsPerMetre));
+        Put32(out, spec.colorsUsed);
+        Put32(out, spec.colorsImportant);
+    }
+    for (uint32_t mask : spec.masks) Put32(out, mask);
+    for (const Rgb& entry : spec.palette) {
+        out.push_back(entry[2]);
+        out.push_back(entry[1]);
+        out.push_back(entry[0]);
+        if (!core) out.push_back(0);
+    }
+    out.insert(out.end(), spec.gap, 0xA5);
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    Set32(out, 2, spec.fileSize.value_or(static_cast<uint32_t>(out.size())));
+    Set32(out, 10, spec.pixelOffset.value_or(offset));
+    return out;
+}
+
+uint32_t StoredRowBytes(int64_t width, uint32_t bits) {
+    return static_cast<uint32_t>(((width * bits + 7) / 8 + 3) / 4 * 4);
+}
+
+Bytes PadRows(const std::vector<Bytes>& rows) {
+    Bytes out;
+    for (const Bytes& row : rows) {
+        out.insert(out.end(), row.begin(), row.end());
+        out.insert(out.end(), (4 - row.size() % 4) % 4, 0);
+    }
+    return out;
+}
+
+Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
+    Bytes out;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = indices + static_cast<size_t>(y) * width;
+        uint32_t x = 0;
+        while (x < width) {
+            uint32_t run = 1;
+            while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+            if (run >= 3 || width - x < 3) {
+                out.push_back(static_cast<uint8_t>(run));
+                out.push_back(row[x]);
+                x += run;
+                continue;
+            }
+            // A literal run up to the next repeat of three.
+            uint32_t length = 0;
+            while (x + length < width && length < 255 &&
+                   !(x + length + 2 < width && row[x + length] == row[x + length + 1] &&
+                     row[x + length] == row[x + length + 2]))
+                ++length;
+            if (length < 3) length = std::min<uint32_t>(3, width - x);
+            out.push_back(0);
+            out.push_back(static_cast<uint8_t>(length));
+            out.insert(out.end(), row + x, row + x + length);
+            if (length % 2 != 0) out.push_back(0);
+            x += length;
+        }
+        out.push_back(0);
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(1);
+    return out;
+}
+
+namespace {
+
+std::vector<Rgb> Ramp(uint32_t entries) {
+    std::vector<Rgb> palette;
+    for (uint32_t i = 0; i < entries; ++i)
+        palette.push_back({static_cast<uint8_t>(i * 255 / (entries - 1)), static_cast<uint8_t>(i * 37),
+                           static_cast<uint8_t>(255 - i * 255 / (entries - 1))});
+    return palette;
+}
+
+// Rows of a small pattern at `bits` bits per pixel, for `width` pixels.
+Bytes Pattern(int32_t width, int32_t height, uint32_t bits) {
+    std::vector<Bytes> rows;
+    uint32_t rowBytes = static_cast<uint32_t>((int64_t{width} * bits + 7) / 8);
+    for (int32_t y = 0; y < height; ++y) {
+        Bytes row(rowBytes);
+        for (uint32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(y * 29 + i * 71 + 5);
+        rows.push_back(row);
+    }
+    return PadRows(rows);
+}
+
+}  // namespace
+
+std::vector<NamedFile> SmallFixtures() {
+    std::vector<NamedFile> files;
+    for (uint32_t bits : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
+        BmpSpec spec;
+        spec.width = 5;
+        spec.height = 3;
+        spec.bitsPerPixel = static_cast<uint16_t>(bits);
+        if (bits <= 8) spec.palette = Ramp(1u << bits);
+        spec.pixels = Pattern(spec.width, spec.height, bits);
+        files.push_back({"info" + std::to_string(bits) + ".bmp", BuildBmp(spec)});
+        spec.headerSize = 12;
+        files.push_back({"core" + std::to_string(bits) + ".bmp", BuildBmp(spec)});
+    }
+    BmpSpec topDown;
+    topDown.width = 3;
+    topDown.height = -2;
+    topDown.pixels = Pattern(3, 2, 24);
+    files.push_back({"top_down24.bmp", BuildBmp(topDown)});
+
+    BmpSpec fields;
+    fields.width = 3;
+    fields.height = 2;
+    fields.bitsPerPixel = 16;
+    fields.compression = 3;
+    fields.masks = {0xF800, 0x07E0, 0x001F};
+    fields.pixels = Pattern(3, 2, 16);
+    files.push_back({"fields565.bmp", BuildBmp(fields)});
+    fields.bitsPerPixel = 32;
+    fields.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+    fields.pixels = Pattern(3, 2, 32);
+    files.push_back({"fields101010.bmp", BuildBmp(fields)});
+
+    BmpSpec rle8;
+    rle8.width = 6;
+    rle8.height = 3;
+    rle8.bitsPerPixel = 8;
+    rle8.compression = 1;
+    rle8.palette = Ramp(256);
+    rle8.pixels = {3, 7, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 4, 9, 0, 0, 0, 1};
+    files.push_back({"rle8.bmp", BuildBmp(rle8)});
+
+    BmpSpec rle4;
+    rle4.width = 7;
+    rle4.height = 2;
+    rle4.bitsPerPixel = 4;
+    rle4.compression = 2;
+    rle4.palette = Ramp(16);
+    rle4.pixels = {5, 0xAB, 0, 3, 0x12, 0x30, 0, 0, 0, 2, 1, 0, 2, 0xCD, 0, 1};
+    files.push_back({"rle4.bmp", BuildBmp(rle4)});
+    return files;
+}
+
+}  // namespace fixtures
