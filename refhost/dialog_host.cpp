@@ -22,7 +22,9 @@ VekResult VEK_CALL DialogRect(HostDialogService* s, void* w, VekRect* rect) { re
 VekResult VEK_CALL DialogScreen(HostDialogService* s, void* d, int32_t* width, int32_t* height) {
     return Of(s)->GetScreenSize(d, width, height);
 }
-VekResult VEK_CALL DialogMove(HostDialogService* s, void* d, int32_t x, int32_t y) { return Of(s)->MoveWindow(d, x, y); }
+VekResult VEK_CALL DialogMove(HostDialogService* s, void* d, int32_t x, int32_t y) {
+    return Of(s)->MoveWindow(d, x, y);
+}
 
 const HostDialogServiceOps kDialogOps = {
     REFHOST_UNKNOWN_SLOTS(HostDialogService),

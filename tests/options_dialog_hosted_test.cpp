@@ -94,8 +94,8 @@ TEST_CASE("two dialogs open at once on two threads keep their choices apart") {
         out.report = env.Report();
     };
     testing::TwoDialogs::Outcome first, second;
-    testing::RunOnThreads({[&] { user(0, testing::TwoDialogs::kFirst, first); },
-                           [&] { user(1, testing::TwoDialogs::kSecond, second); }});
+    testing::RunOnThreads(
+        {[&] { user(0, testing::TwoDialogs::kFirst, first); }, [&] { user(1, testing::TwoDialogs::kSecond, second); }});
 
     CHECK(met[0]);
     CHECK(met[1]);

@@ -76,8 +76,8 @@ TEST_CASE("the starting radio button is the current depth's, 24-bit for any othe
     const struct {
         int32_t depth;
         int32_t radio;
-    } cases[] = {{kDepth8, 1000},   {kDepth8RLE, 1001}, {kDepth16, 1002}, {kDepth24, 1003},
-                 {kDepth32Alpha, 1004}, {-1, 1003},     {5, 1003},        {0x7FFFFFFF, 1003}};
+    } cases[] = {{kDepth8, 1000},       {kDepth8RLE, 1001}, {kDepth16, 1002}, {kDepth24, 1003},
+                 {kDepth32Alpha, 1004}, {-1, 1003},         {5, 1003},        {0x7FFFFFFF, 1003}};
     for (const auto& c : cases) {
         CAPTURE(c.depth);
         CHECK(bmp::RadioForDepth(c.depth) == c.radio);
@@ -89,9 +89,10 @@ TEST_CASE("OK takes the first checked of 8, 8 compressed, 16, 24; then 32; else 
         std::set<int32_t> checked;
         int32_t depth;
     } cases[] = {
-        {{1000}, kDepth8},       {{1001}, kDepth8RLE},       {{1002}, kDepth16},    {{1003}, kDepth24},
-        {{1004}, kDepth32Alpha}, {{}, kDepth24},             {{1001, 1004}, kDepth8RLE},
-        {{1003, 1002}, kDepth16}, {{1004, 1005}, kDepth32Alpha}, {{999, 1005}, kDepth24},
+        {{1000}, kDepth8},          {{1001}, kDepth8RLE},     {{1002}, kDepth16},
+        {{1003}, kDepth24},         {{1004}, kDepth32Alpha},  {{}, kDepth24},
+        {{1001, 1004}, kDepth8RLE}, {{1003, 1002}, kDepth16}, {{1004, 1005}, kDepth32Alpha},
+        {{999, 1005}, kDepth24},
     };
     for (const auto& c : cases) {
         CheckedSet window(c.checked);
@@ -193,8 +194,8 @@ TEST_CASE("the dialog loads from the module BeginResourceUse answers, inside one
     int marker = 0;
     s.env.callback().setResourceModule(&marker);
     int openDuringDialog = -1;
-    s.dialogs.Expect({DialogHost::During([&] { openDuringDialog = s.env.callback().openResourceUses(); }),
-                      DialogHost::Press(kOk)});
+    s.dialogs.Expect(
+        {DialogHost::During([&] { openDuringDialog = s.env.callback().openResourceUses(); }), DialogHost::Press(kOk)});
     vek::HostRef<HostPropertyList> list;
     CHECK(s.Edit(list.out()) == kVekOk);
     REQUIRE(s.dialogs.runs().size() == 1);

@@ -93,16 +93,36 @@ TEST_CASE("the dialog opens on the current depth and the user's choice is kept o
         int32_t depth;
     } cases[] = {
         {"8-bit compressed, OK unchanged", kDepth8RLE, {UserAction::Click(BMP_ID_OK)}, 1001, kVekOk, kDepth8RLE},
-        {"32-bit with alpha chosen", kDepth24, {UserAction::Click(1004), UserAction::Click(BMP_ID_OK)}, 1003, kVekOk,
+        {"32-bit with alpha chosen",
+         kDepth24,
+         {UserAction::Click(1004), UserAction::Click(BMP_ID_OK)},
+         1003,
+         kVekOk,
          kDepth32Alpha},
-        {"16-bit chosen, then Cancel", kDepth24, {UserAction::Click(1002), UserAction::Click(BMP_ID_CANCEL)}, 1003,
-         kErrCancelled, kDepth24},
-        {"8-bit chosen, then Escape", kDepth16, {UserAction::Click(1000), UserAction::Escape()}, 1002, kErrCancelled,
+        {"16-bit chosen, then Cancel",
+         kDepth24,
+         {UserAction::Click(1002), UserAction::Click(BMP_ID_CANCEL)},
+         1003,
+         kErrCancelled,
+         kDepth24},
+        {"8-bit chosen, then Escape",
+         kDepth16,
+         {UserAction::Click(1000), UserAction::Escape()},
+         1002,
+         kErrCancelled,
          kDepth16},
-        {"24-bit chosen, then the close box", kDepth8, {UserAction::Click(1003), UserAction::CloseBox()}, 1000,
-         kErrCancelled, kDepth8},
-        {"two clicks, the last counts", kDepth32Alpha,
-         {UserAction::Click(1000), UserAction::Click(1002), UserAction::Click(BMP_ID_OK)}, 1004, kVekOk, kDepth16},
+        {"24-bit chosen, then the close box",
+         kDepth8,
+         {UserAction::Click(1003), UserAction::CloseBox()},
+         1000,
+         kErrCancelled,
+         kDepth8},
+        {"two clicks, the last counts",
+         kDepth32Alpha,
+         {UserAction::Click(1000), UserAction::Click(1002), UserAction::Click(BMP_ID_OK)},
+         1004,
+         kVekOk,
+         kDepth16},
     };
     for (const auto& c : cases) {
         CAPTURE(c.name);
@@ -165,7 +185,8 @@ TEST_CASE("the dialog is centred on its owner and kept on the screen") {
     SUBCASE("an owner above and left of the screen: the top-left corner") {
         OwnerWindow owner(-700, -500, 400, 300);
         RECT placed = PlacedOver(owner.get());
-        CHECK_MESSAGE((placed.left == 0 && placed.top == 0), "have " << placed.left << "," << placed.top << ", want 0,0");
+        CHECK_MESSAGE((placed.left == 0 && placed.top == 0),
+                      "have " << placed.left << "," << placed.top << ", want 0,0");
     }
 }
 

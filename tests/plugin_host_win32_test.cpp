@@ -3,6 +3,7 @@
 // unloaded only once DllCanUnloadNow answers 0.
 #include "refhost/image_export.h"
 #include "refhost/instance.h"
+#include "refhost/read_bmp.h"
 #include "refhost/registry_host.h"
 #include "tests/support/bmp_bytes.h"
 #include "tests/support/golden_files.h"
@@ -69,6 +70,33 @@ private:
 
 bool IsLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
+// Reads the file at `path` back through the module and compares every pixel
+// with the colour its depth stores for the source image.
+void CheckReadBack(const refhost::ModuleLibrary& module, const refhost::SourceImage& source, int32_t depth,
+                   const std::string& path) {
+    refhost::Environment env(module);
+    refhost::ReadOutcome read = refhost::ReadBmpFile(env, path);
+    REQUIRE(read.result == kVekOk);
+    const refhost::Image image = refhost::ToRGB(read.image);
+    REQUIRE(image.width == source.width);
+    REQUIRE(image.height == source.height);
+    REQUIRE(image.componentBits == 8);
+    const testing::Bytes indices = testing::StoredIndices(testing::ReadFile(path));
+    size_t mismatches = 0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t* have = image.row(y) + static_cast<size_t>(x) * static_cast<size_t>(image.components);
+            refhost::Rgba got = {have[0], have[1], have[2], image.components == 4 ? have[3] : uint8_t{255}};
+            if (depth == kDepth16) got = {uint8_t(got[0] >> 3), uint8_t(got[1] >> 3), uint8_t(got[2] >> 3), 255};
+            const refhost::Rgba want = testing::StoredColour(source, depth, indices, x, y);
+            if (got != want && mismatches++ < 3)
+                FAIL_CHECK("pixel (" << x << ", " << y << "): have " << got << ", want " << want);
+        }
+    }
+    CHECK(mismatches == 0);
+    CHECK_MESSAGE(env.Report().empty(), env.Report());
+}
+
 }  // namespace
 
 TEST_CASE("a host copies the module into its plug-in folder, registers it and unloads it when it may") {
@@ -109,7 +137,7 @@ TEST_CASE("a host copies the module into its plug-in folder, registers it and un
     CHECK(DeleteFileA(folder.modulePath().c_str()));
 }
 
-TEST_CASE("the module in the plug-in folder writes the golden files as real files") {
+TEST_CASE("the module in the plug-in folder writes the golden files as real files and reads them back") {
     PluginFolder folder;
     REQUIRE(folder.copied());
     LoadedPlugin plugin(folder.modulePath());
@@ -133,6 +161,7 @@ TEST_CASE("the module in the plug-in folder writes the golden files as real file
         testing::Bytes bytes = testing::ReadFile(path);
         CHECK(bytes.size() == golden.bytes);
         CHECK(testing::Checksum(bytes) == std::string(golden.checksum));
+        CheckReadBack(*plugin.module(), golden.image(), golden.depth, path);
         DeleteFileA(path.c_str());
     }
     CHECK(plugin.TryUnload());

@@ -29,7 +29,9 @@ public:
         ReleaseDC(dialog_, dc);
         return size;
     }
-    void MoveTo(int32_t x, int32_t y) override { SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }
+    void MoveTo(int32_t x, int32_t y) override {
+        SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
 
 private:
     static ScreenRect RectOf(HWND window) {
@@ -63,9 +65,9 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 class Win32DialogPlatform final : public DialogPlatform {
 public:
     int32_t RunModal(void* resourceModule, int32_t templateId, void* ownerWindow, DialogEvents& events) override {
-        INT_PTR result = DialogBoxParamA(static_cast<HINSTANCE>(resourceModule), MAKEINTRESOURCEA(templateId),
-                                         static_cast<HWND>(ownerWindow), &OptionsDialogProc,
-                                         reinterpret_cast<LPARAM>(&events));
+        INT_PTR result =
+            DialogBoxParamA(static_cast<HINSTANCE>(resourceModule), MAKEINTRESOURCEA(templateId),
+                            static_cast<HWND>(ownerWindow), &OptionsDialogProc, reinterpret_cast<LPARAM>(&events));
         return static_cast<int32_t>(result);
     }
 };

@@ -37,8 +37,8 @@ bool TakeScreenshot(const std::string& png) {
     // Wine starts host programs from a Unix path but cannot wait for them, so
     // the picture is written aside and moved into place when complete.
     const std::string partial = png + ".part.png";
-    std::string command = "/bin/sh -c \"/usr/bin/import-im6.q16 -window root '" + partial + "' && mv '" + partial +
-                          "' '" + png + "'\"";
+    std::string command =
+        "/bin/sh -c \"/usr/bin/import-im6.q16 -window root '" + partial + "' && mv '" + partial + "' '" + png + "'\"";
     DeleteFileA(png.c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -33,9 +33,9 @@ struct UserView {
     bool found = false;
     std::string caption;
     RECT rect{0, 0, 0, 0};
-    std::vector<int> checked;   // radio buttons 1000-1004 that were checked
+    std::vector<int> checked;  // radio buttons 1000-1004 that were checked
     std::vector<std::string> problems;
-    bool closedByUser = true;   // false when the user had to give up and cancel
+    bool closedByUser = true;  // false when the user had to give up and cancel
 };
 
 class DialogUser {
