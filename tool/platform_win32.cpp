@@ -66,7 +66,15 @@ bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
     return true;
 }
 
-bool MakeDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0 || IsDirectory(path); }
+bool MakeDirectory(const std::string& path) {
+    if (path.empty() || IsDirectory(path)) return true;
+    // Parents first, as `mkdir -p` does.
+    size_t cut = path.size();
+    while (cut > 0 && IsSeparator(path[cut - 1])) --cut;
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    if (cut > 1 && !MakeDirectory(path.substr(0, cut - 1))) return false;
+    return CreateDirectoryA(path.c_str(), nullptr) != 0 || IsDirectory(path);
+}
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
