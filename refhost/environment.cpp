@@ -1,5 +1,6 @@
 #include "refhost/environment.h"
 
+#include "refhost/dialog_host.h"
 #include "refhost/stream_host.h"
 
 namespace refhost {
@@ -12,6 +13,13 @@ Environment::Environment(const ModuleLibrary& module) : module_(module) {
 }
 
 Environment::~Environment() = default;
+
+DialogHost& Environment::InstallDialogHost() {
+    DialogHost& dialogs = Make<DialogHost>();
+    ledger_.HeldByHost(dialogs.id());
+    callback_->setDialogService(dialogs.get());
+    return dialogs;
+}
 
 uint32_t Environment::AddMemorySource(MemoryFilePtr file) {
     uint32_t value = nextSource_++;
