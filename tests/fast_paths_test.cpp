@@ -1,6 +1,6 @@
 // Every fast path against its plain counterpart: the row kernels of each
-// instruction level this processor runs, the palette lookup tables, and the
-// encoder's byte scans, on random rows of every width from 1 to 64 (and a
+// instruction level this processor runs, the palette lookup tables, the
+// dither's runs side by side, and the encoder's byte scans, on random rows of every width from 1 to 64 (and a
 // few wider ones) placed at every alignment. A kernel must give the plain
 // kernel's bytes and write nothing outside them; its source is a buffer that
 // ends exactly where the row ends, so that a read past it shows under ASan.
@@ -8,6 +8,7 @@
 #include "pixels/row_converters.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
+#include "writer/dither332.h"
 
 #include <doctest/doctest.h>
 
@@ -134,6 +135,35 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
         }
     }
     CHECK(levelsRun >= 1);
+}
+
+TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
+    uint32_t state = 99;
+    bmp::DitherGenerator fast, plain;
+    std::vector<uint32_t> widths = Widths();
+    widths.push_back(4096);
+    for (uint32_t width : widths) {
+        for (int32_t row : {0, 1, 31, 1000}) {
+            Bytes source(3 * size_t{width});
+            // Noise with stretches of black and white, where the sums clamp.
+            for (uint8_t& b : source) {
+                const uint32_t r = Random(state);
+                b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
+            }
+            const uint32_t srcOffset = width % 3;
+            CAPTURE(width);
+            CAPTURE(row);
+            const int32_t count = static_cast<int32_t>(width);
+            const Bytes have = Run([&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRow(fast, d, s, count, row); },
+                                   source, srcOffset, 1, width, width);
+            const Bytes want = Run(
+                [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
+                srcOffset, 1, width, width);
+            REQUIRE(have == want);
+            REQUIRE(fast.index() == plain.index());
+            REQUIRE(fast.state() == plain.state());
+        }
+    }
 }
 
 TEST_CASE("the encoder's byte scans count what a byte-by-byte scan counts") {
