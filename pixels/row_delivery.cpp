@@ -28,19 +28,12 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
         if (bits % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bits % 8));
         return Put();
     }
+    if (stored_.bitsPerPixel <= 8) {
+        if (!palette_) palette_ = std::make_unique<PaletteLookup>(*format, stored_.bitsPerPixel);
+        palette_->Expand(out, storedRow, width);
+        return Put();
+    }
     switch (stored_.bitsPerPixel) {
-        case 1:
-            ExpandIndexed1(out, storedRow, width, format);
-            break;
-        case 2:
-            ExpandIndexed2(out, storedRow, width, format);
-            break;
-        case 4:
-            ExpandIndexed4(out, storedRow, width, format);
-            break;
-        case 8:
-            ExpandIndexed8(out, storedRow, width, format);
-            break;
         case 16:
             UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
             break;

@@ -1,13 +1,16 @@
 // The producer's side of the row phase: turns stored rows (as a file keeps
 // them, or as the RLE decoder assembles them) into rows of the agreed kind
 // and hands each to the receptor with its index, in the agreed order. It
-// holds one output row, made on the first delivery; bytes of it past the
-// pixels are zero.
+// holds one output row (and, for indexed rows delivered as RGB, the
+// palette's lookup tables), made on the first delivery; bytes of the row
+// past the pixels are zero.
 #pragma once
 
+#include "pixels/palette_lookup.h"
 #include "pixels/pixel_receptor.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bmp {
@@ -44,6 +47,7 @@ private:
     int32_t step_;
     int32_t delivered_ = 0;
     std::vector<uint8_t> row_;
+    std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB
 };
 
 }  // namespace bmp

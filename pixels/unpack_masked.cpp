@@ -4,6 +4,7 @@
 // that its largest value gives 255; a wider one gives its top 8 bits. Every
 // shift stays within 0..31 whatever the mask.
 #include "pixels/row_converters.h"
+#include "pixels/row_kernels.h"
 
 namespace bmp {
 namespace {
@@ -66,8 +67,9 @@ void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (
     bool wholeBytes = true;
     for (uint32_t k = 0; k < components; ++k) wholeBytes = wholeBytes && ByteField(masks[k], &bytes[k]);
     if (wholeBytes) {
-        for (uint32_t i = 0; i < count; ++i, src += 4, dst += components)
-            for (uint32_t k = 0; k < components; ++k) dst[k] = src[bytes[k]];
+        ByteShuffle shuffle{{0, 0, 0, 0}, components};
+        for (uint32_t k = 0; k < components; ++k) shuffle.index[k] = static_cast<uint8_t>(bytes[k]);
+        FastKernels().shuffle32(dst, src, count, shuffle);
         return;
     }
     Field fields[components];

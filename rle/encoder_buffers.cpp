@@ -25,6 +25,22 @@ VekResult RleInputQueue::AppendRow(const uint8_t* row, uint32_t count) {
     return kVekOk;
 }
 
+VekResult RleOutputBlock::PutBytes(const uint8_t* bytes, uint32_t n) {
+    while (n > 0) {
+        if (cursor_ == kBlockBytes) {
+            VekResult result = MakeRoom();
+            if (result != kVekOk) return result;
+        }
+        const uint32_t chunk = n < kBlockBytes - cursor_ ? n : kBlockBytes - cursor_;
+        std::memcpy(bytes_ + cursor_, bytes, chunk);
+        cursor_ += chunk;
+        if (cursor_ > fill_) fill_ = cursor_;
+        bytes += chunk;
+        n -= chunk;
+    }
+    return kVekOk;
+}
+
 VekResult RleOutputBlock::SeekRelative(int32_t delta) {
     const int64_t target = int64_t{blockStart_} + cursor_ + delta;
     if (target < 0 || target > UINT32_MAX) return kErrGeneric;

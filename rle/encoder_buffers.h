@@ -31,6 +31,8 @@ public:
         return true;
     }
     uint32_t unread() const { return byteCount_ - readPos_; }
+    // The unread bytes, valid until the queue next changes.
+    const uint8_t* head() const { return bytes_.get() + readPos_; }
 
 private:
     std::unique_ptr<uint8_t[]> bytes_;
@@ -61,6 +63,14 @@ public:
         }
         bytes_[cursor_++] = b;
         if (cursor_ > fill_) fill_ = cursor_;
+        return kVekOk;
+    }
+    // The same as PutByte for each of the n bytes in turn.
+    VekResult PutBytes(const uint8_t* bytes, uint32_t n);
+    // The byte at `position` raised by n (modulo 256), as n IncrementAt.
+    VekResult AddAt(uint32_t position, uint8_t n) {
+        if (!Holds(position)) return kErrGeneric;
+        bytes_[position - blockStart_] = static_cast<uint8_t>(bytes_[position - blockStart_] + n);
         return kVekOk;
     }
     VekResult IncrementAt(uint32_t position) {

@@ -1,6 +1,7 @@
 #include "rle/rle_encoder.h"
 
 #include "pixels/row_padding.h"
+#include "rle/byte_scan.h"
 
 #include <new>
 
@@ -16,6 +17,38 @@ uint32_t ReadLittle(const uint8_t* bytes, uint32_t width) {
 constexpr int32_t kMaxDimension = 65535;  // rows and pixel counts are 16-bit fields
 
 }  // namespace
+
+// Takes, at once, the pixels that would go on the open encoded run one by
+// one: those equal to its value, up to the row's end.
+void RleEncodeState::ExtendRun() {
+    const uint8_t* p = input.head();
+    const uint32_t limit = input.unread() < rowRemaining ? input.unread() : rowRemaining;
+    const uint32_t n = CountEqual(p, limit, runValue);
+    if (n == 0) return;
+    input.SkipBytes(n);
+    rowRemaining = static_cast<uint16_t>(rowRemaining - n);
+    runLength = static_cast<uint16_t>(runLength + n);
+    currentByte = runValue;
+}
+
+// Takes, at once, the pixels that would join the open absolute run one by
+// one: each differs from the one before, the count byte stays within 255
+// (the pixel that would wrap it is left to the one-by-one step), and the
+// row's last pixel ends the stretch.
+void RleEncodeState::ExtendLiteral() {
+    uint8_t count = 255;
+    Check(output.ByteAt(literalCountPos, &count));
+    const uint8_t* p = input.head();
+    uint32_t limit = input.unread() < rowRemaining ? input.unread() : rowRemaining;
+    if (limit > 255u - count) limit = 255u - count;
+    const uint32_t n = CountDistinctNeighbours(p, limit, runValue);
+    if (n == 0) return;
+    Check(output.PutBytes(p, n));
+    Check(output.AddAt(literalCountPos, static_cast<uint8_t>(n)));
+    runValue = currentByte = p[n - 1];
+    input.SkipBytes(n);
+    rowRemaining = static_cast<uint16_t>(rowRemaining - n);
+}
 
 bool RleEncodeState::Take() {
     if (!input.NextByte(&currentByte)) return false;
@@ -167,6 +200,12 @@ VekResult RleEncodeState::Run(const uint8_t* header) {
                 }
                 break;
             case EncodeStep::kLiteralNext:
+                ExtendLiteral();
+                if (failure != kVekOk) break;
+                if (rowRemaining == 0) {
+                    step = ContinueLiteral();
+                    break;
+                }
                 if (!Take()) return kVekOk;
                 if (currentByte == runValue) {
                     step = LeaveLiteralForRun();
@@ -190,6 +229,11 @@ VekResult RleEncodeState::Run(const uint8_t* header) {
                 step = ContinueLiteral();
                 break;
             case EncodeStep::kRunNext:
+                ExtendRun();
+                if (rowRemaining == 0) {
+                    step = ContinueRun();
+                    break;
+                }
                 if (!Take()) return kVekOk;
                 if (currentByte == runValue) {
                     ++runLength;

@@ -51,6 +51,8 @@ struct RleEncodeState {
 
 private:
     bool Take();
+    void ExtendRun();
+    void ExtendLiteral();
     void Put(uint8_t b);
     void Check(VekResult result);
     void PutRun();

@@ -112,7 +112,7 @@ void DitherRGBTo332(uint8_t* dst, const uint8_t* src, int32_t count, int32_t row
     DitherRow(threadGenerator, dst, src, count, rowIndex);
 }
 
-void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
+void DitherRowPlain(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
 
     uint32_t runLeft = 0;

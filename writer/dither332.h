@@ -66,6 +66,9 @@ private:
 // is the image row (0 = top), whatever the delivery order. Seeds `generator`
 // first, also for count 0; each run of 16 to 31 pixels then takes 4 values.
 void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+// The same, one pixel at a time in one run after another: the reference
+// DitherRow must match byte for byte.
+void DitherRowPlain(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
 
 // DitherRow with the calling thread's generator.
 void DitherRGBTo332(uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);

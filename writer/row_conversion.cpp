@@ -2,6 +2,7 @@
 
 #include "host/codec_interfaces.h"
 #include "pixels/row_converters.h"
+#include "pixels/row_kernels.h"
 #include "writer/dither332.h"
 
 #include <cstring>
@@ -9,23 +10,7 @@
 namespace bmp {
 namespace {
 
-void RgbToBgra(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i, dst += 4, src += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = 255;
-    }
-}
-
-void RgbaToBgra(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i, dst += 4, src += 4) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = src[3];
-    }
-}
+constexpr ByteShuffle kRgbaToBgra = {{2, 1, 0, 3}, 4};
 
 }  // namespace
 
@@ -72,7 +57,7 @@ void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, cons
             SwapRedBlue24(dst, src, width);
             break;
         case RowConversion::kRgbTo32:
-            RgbToBgra(dst, src, width);
+            FastKernels().swapRedBlueTo32(dst, src, width);
             break;
         case RowConversion::kRgbTo16:
             PackRGB555(dst, src, width);
@@ -81,7 +66,7 @@ void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, cons
             DitherRGBTo332(dst, src, static_cast<int32_t>(width), rowIndex);
             break;
         case RowConversion::kRgbaTo32:
-            RgbaToBgra(dst, src, width);
+            FastKernels().shuffle32(dst, src, width, kRgbaToBgra);
             break;
         case RowConversion::kIndexCopy:
             if (width != 0) std::memcpy(dst, src, width);

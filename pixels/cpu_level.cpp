@@ -1,0 +1,30 @@
+#include "pixels/cpu_level.h"
+
+namespace bmp {
+
+#if defined(__i386__) || defined(__x86_64__)
+#define BMP_X86 1
+#endif
+
+bool CpuSupports(CpuLevel level) {
+    switch (level) {
+        case CpuLevel::kPlain:
+            return true;
+#ifdef BMP_X86
+        case CpuLevel::kSsse3:
+            return __builtin_cpu_supports("ssse3") != 0;
+        case CpuLevel::kAvx2:
+            return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("ssse3") != 0;
+#endif
+        default:
+            return false;
+    }
+}
+
+CpuLevel BestCpuLevel() {
+    if (CpuSupports(CpuLevel::kAvx2)) return CpuLevel::kAvx2;
+    if (CpuSupports(CpuLevel::kSsse3)) return CpuLevel::kSsse3;
+    return CpuLevel::kPlain;
+}
+
+}  // namespace bmp

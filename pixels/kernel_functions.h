@@ -1,0 +1,27 @@
+// The kernels of every level by name, for the tables in row_kernels.cpp and
+// for the vector kernels, which finish the last pixels of a row with the
+// plain ones. Signatures as in RowKernels.
+#pragma once
+
+#include "pixels/row_kernels.h"
+
+namespace bmp {
+
+void SwapRedBlue24Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
+void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
+
+#if defined(__i386__) || defined(__x86_64__)
+void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
+void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
+
+void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+#endif
+
+}  // namespace bmp

@@ -1,0 +1,47 @@
+// The reference kernels: one pixel at a time, in plain C++.
+#include "pixels/kernel_functions.h"
+
+namespace bmp {
+
+void SwapRedBlue24Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 3, src += 3) {
+        const uint8_t first = src[0];
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = first;
+    }
+}
+
+void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 4, src += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+    }
+}
+
+void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
+    const uint32_t out = shuffle.outBytes;
+    for (uint32_t i = 0; i < count; ++i, src += 4, dst += out)
+        for (uint32_t k = 0; k < out; ++k) dst[k] = src[shuffle.index[k]];
+}
+
+void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    for (uint32_t i = 0; i < count; ++i, dst += 3) {
+        const uint32_t colour = table[src[i]];
+        dst[0] = static_cast<uint8_t>(colour);
+        dst[1] = static_cast<uint8_t>(colour >> 8);
+        dst[2] = static_cast<uint8_t>(colour >> 16);
+    }
+}
+
+void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 2, src += 3) {
+        const uint32_t value = ((src[0] & 0xF8u) << 7) | ((src[1] & 0xF8u) << 2) | (src[2] >> 3);
+        dst[0] = static_cast<uint8_t>(value);
+        dst[1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+
+}  // namespace bmp

@@ -1,0 +1,95 @@
+// SSSE3 kernels: byte shuffles of 16 bytes at a time. Every vector load and
+// store lies wholly inside the row's bytes; what a shuffle leaves behind past
+// the pixels it completed is written again by the next step, and the last
+// pixels of a row are done by the plain kernels.
+#include "pixels/kernel_functions.h"
+#include "pixels/simd_target.h"
+
+#ifdef BMP_SIMD_X86
+#include <immintrin.h>
+
+namespace bmp {
+namespace {
+
+BMP_TARGET_SSSE3 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+BMP_TARGET_SSSE3 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+BMP_TARGET_SSSE3 inline __m128i Bytes(const int8_t (&b)[16]) {
+    return _mm_setr_epi8(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                         b[14], b[15]);
+}
+
+}  // namespace
+
+// Five pixels a step: 16 bytes read and written, 15 of them final.
+BMP_TARGET_SSSE3 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    const __m128i order = Bytes({2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15});
+    const uint64_t bytes = uint64_t{count} * 3;
+    uint64_t at = 0;
+    for (; at + 16 <= bytes; at += 15) Store(dst + at, _mm_shuffle_epi8(Load(src + at), order));
+    const uint32_t done = static_cast<uint32_t>(at / 3);
+    SwapRedBlue24Plain(dst + at, src + at, count - done);
+}
+
+// Four pixels a step: 12 bytes in (16 read), 16 out.
+BMP_TARGET_SSSE3 void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    const __m128i order = Bytes({2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1});
+    const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    uint32_t i = 0;
+    for (; uint64_t{i} * 3 + 16 <= uint64_t{count} * 3; i += 4)
+        Store(dst + 4 * uint64_t{i}, _mm_or_si128(_mm_shuffle_epi8(Load(src + 3 * uint64_t{i}), order), alpha));
+    SwapRedBlueTo32Plain(dst + 4 * uint64_t{i}, src + 3 * uint64_t{i}, count - i);
+}
+
+// Four pixels a step: 16 bytes in, 12 or 16 out (16 written).
+BMP_TARGET_SSSE3 void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
+    const uint32_t out = shuffle.outBytes;
+    int8_t control[16];
+    for (uint32_t k = 0; k < 16; ++k) control[k] = -1;
+    for (uint32_t p = 0; p < 4; ++p)
+        for (uint32_t k = 0; k < out; ++k)
+            control[p * out + k] = static_cast<int8_t>(4 * p + (shuffle.index[k] & 3u));
+    const __m128i order = Bytes(control);
+    uint32_t i = 0;
+    for (; uint64_t{i} * out + 16 <= uint64_t{count} * out; i += 4)
+        Store(dst + uint64_t{i} * out, _mm_shuffle_epi8(Load(src + 4 * uint64_t{i}), order));
+    Shuffle32Plain(dst + uint64_t{i} * out, src + 4 * uint64_t{i}, count - i, shuffle);
+}
+
+// One pixel a step, with a 4-byte store whose last byte the next pixel
+// overwrites.
+void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    uint32_t i = 0;
+    for (; i + 1 < count; ++i, dst += 3) {
+        const uint32_t colour = table[src[i]];
+        dst[0] = static_cast<uint8_t>(colour);
+        dst[1] = static_cast<uint8_t>(colour >> 8);
+        dst[2] = static_cast<uint8_t>(colour >> 16);
+        dst[3] = static_cast<uint8_t>(colour >> 24);
+    }
+    Expand8Plain(dst, src + i, count - i, table);
+}
+
+// Four RGB pixels (12 of the 16 bytes at p) as 5-5-5 values in 32-bit lanes:
+// red, green, blue spread to bytes 0, 1, 2 of each lane, then shifted into place.
+static BMP_TARGET_SSSE3 inline __m128i Pack555Four(const uint8_t* p) {
+    const __m128i x = _mm_shuffle_epi8(Load(p), Bytes({0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}));
+    const __m128i red = _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0xF8)), 7);
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(x, 6), _mm_set1_epi32(0x3E0));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(x, 19), _mm_set1_epi32(0x1F));
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+
+// Eight pixels a step: two groups of four, packed to 16 bits (no value
+// reaches the sign bit, so the signed pack keeps them all).
+BMP_TARGET_SSSE3 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    uint32_t i = 0;
+    for (; uint64_t{i} * 3 + 28 <= uint64_t{count} * 3; i += 8) {
+        const uint8_t* p = src + 3 * uint64_t{i};
+        Store(dst + 2 * uint64_t{i}, _mm_packs_epi32(Pack555Four(p), Pack555Four(p + 12)));
+    }
+    PackRgb555Plain(dst + 2 * uint64_t{i}, src + 3 * uint64_t{i}, count - i);
+}
+
+}  // namespace bmp
+
+#endif

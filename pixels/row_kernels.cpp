@@ -1,0 +1,47 @@
+#include "pixels/row_kernels.h"
+
+#include "pixels/kernel_functions.h"
+
+#include <atomic>
+
+namespace bmp {
+namespace {
+
+// Constant tables: ready before any code runs.
+constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuffle32Plain, &Expand8Plain,
+                               &PackRgb555Plain};
+#if defined(__i386__) || defined(__x86_64__)
+constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3, &Expand8Ssse3,
+                               &PackRgb555Ssse3};
+constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3, &Expand8Avx2,
+                              &PackRgb555Ssse3};
+#else
+constexpr RowKernels kSsse3 = kPlain;
+constexpr RowKernels kAvx2 = kPlain;
+#endif
+
+}  // namespace
+
+const RowKernels& KernelsFor(CpuLevel level) {
+    switch (level) {
+        case CpuLevel::kAvx2:
+            return kAvx2;
+        case CpuLevel::kSsse3:
+            return kSsse3;
+        default:
+            return kPlain;
+    }
+}
+
+const RowKernels& FastKernels() {
+    // Found once; a race only stores the same pointer twice.
+    static std::atomic<const RowKernels*> chosen{nullptr};
+    const RowKernels* kernels = chosen.load(std::memory_order_relaxed);
+    if (kernels == nullptr) {
+        kernels = &KernelsFor(BestCpuLevel());
+        chosen.store(kernels, std::memory_order_relaxed);
+    }
+    return *kernels;
+}
+
+}  // namespace bmp

@@ -1,0 +1,37 @@
+// The inner loops of the row converters, in one table per instruction level:
+// plain C++ (the reference every other level must match byte for byte),
+// SSSE3 and AVX2. Like the converters, each reads and writes exactly the
+// bytes `count` pixels need: wide loads and stores stay inside those bytes,
+// and the last pixels of a row are done one at a time.
+#pragma once
+
+#include "pixels/cpu_level.h"
+
+#include <cstdint>
+
+namespace bmp {
+
+// Output byte k of each pixel is input byte index[k] of the pixel: input
+// pixels of 4 bytes, output pixels of `outBytes` (3 or 4) bytes.
+struct ByteShuffle {
+    uint8_t index[4];
+    uint32_t outBytes;
+};
+
+struct RowKernels {
+    // Bytes 0 and 2 of each 3-byte pixel exchanged.
+    void (*swapRedBlue24)(uint8_t* dst, const uint8_t* src, uint32_t count);
+    // 3-byte pixels to 4-byte pixels, bytes 0 and 2 exchanged, the fourth 255.
+    void (*swapRedBlueTo32)(uint8_t* dst, const uint8_t* src, uint32_t count);
+    // 4-byte pixels to 3- or 4-byte pixels by byte positions.
+    void (*shuffle32)(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
+    // One index a byte to 3-byte colours: table[i] holds colour i in its low 3 bytes.
+    void (*expand8)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+    // RGB bytes to 16-bit 5-5-5, the low 3 bits of each component dropped.
+    void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
+};
+
+const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports
+const RowKernels& FastKernels();                 // those of BestCpuLevel()
+
+}  // namespace bmp

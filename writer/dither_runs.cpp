@@ -1,0 +1,107 @@
+// The dither's pixel loop, several runs at a time. Runs are independent (each
+// starts from its own random offsets and drops the error of the one before),
+// and their offsets and lengths come from the generator alone, so the runs of
+// a row can be drawn first, in order, and then dithered side by side, which
+// lets the processor overlap their error chains. Each step is one table
+// lookup per component: for every sum t of a source byte and the carried
+// error, the table holds the index bits of the quantised value and the error
+// to carry on.
+#include "writer/dither332.h"
+
+#include "writer/palette332.h"
+
+#include <cstddef>
+
+namespace bmp {
+namespace {
+
+// Sums of a byte (0..255) and a carried error (-63..63), with room to spare.
+constexpr int32_t kSumOffset = 64;
+constexpr int32_t kSums = 256 + 2 * kSumOffset;
+
+// Entry for the sum t: index bits in bits 16-23, the error to carry in the
+// low 16 bits (two's complement).
+struct ComponentTable {
+    uint32_t entry[kSums];
+};
+
+constexpr ComponentTable MakeTable(uint32_t indexShift, bool twoBits) {
+    ComponentTable table{};
+    for (int32_t i = 0; i < kSums; ++i) {
+        const int32_t sum = i - kSumOffset;
+        const int32_t clamped = sum < 0 ? 0 : (sum > 255 ? 255 : sum);
+        const uint32_t index = static_cast<uint32_t>(clamped) >> (twoBits ? 6 : 5);
+        const int32_t carried = sum - (twoBits ? Level2(index) : Level3(index));
+        table.entry[i] = ((index << indexShift) << 16) | (static_cast<uint32_t>(carried) & 0xFFFFu);
+    }
+    return table;
+}
+
+constexpr ComponentTable kRedTable = MakeTable(5, false);
+constexpr ComponentTable kGreenTable = MakeTable(2, false);
+constexpr ComponentTable kBlueTable = MakeTable(0, true);
+
+struct Run {
+    const uint8_t* src;
+    uint8_t* dst;
+    uint32_t left;  // pixels of the run still to dither
+    int32_t red, green, blue;  // carried errors
+};
+
+inline int32_t Carried(uint32_t entry) { return static_cast<int16_t>(static_cast<uint16_t>(entry)); }
+
+inline void Step(Run& run) {
+    const uint32_t r = kRedTable.entry[run.src[0] + run.red + kSumOffset];
+    const uint32_t g = kGreenTable.entry[run.src[1] + run.green + kSumOffset];
+    const uint32_t b = kBlueTable.entry[run.src[2] + run.blue + kSumOffset];
+    *run.dst++ = static_cast<uint8_t>((r | g | b) >> 16);
+    run.red = Carried(r);
+    run.green = Carried(g);
+    run.blue = Carried(b);
+    run.src += 3;
+    --run.left;
+}
+
+constexpr uint32_t kRunsTogether = 4;
+
+}  // namespace
+
+void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
+    generator.SeedForRow(static_cast<uint32_t>(rowIndex));
+    const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
+    uint32_t at = 0;
+    while (at < pixels) {
+        Run runs[kRunsTogether];
+        uint32_t made = 0, shortest = UINT32_MAX;
+        for (; made < kRunsTogether && at < pixels; ++made) {
+            Run& run = runs[made];
+            run.red = static_cast<int32_t>(generator.Next() % 63u) - 31;
+            run.green = static_cast<int32_t>(generator.Next() % 63u) - 31;
+            run.blue = static_cast<int32_t>(generator.Next() % 127u) - 63;
+            const uint32_t length = 16 + generator.Next() % 16u;
+            run.left = length < pixels - at ? length : pixels - at;
+            run.src = src + size_t{at} * 3;
+            run.dst = dst + at;
+            at += run.left;
+            if (run.left < shortest) shortest = run.left;
+        }
+        if (made == kRunsTogether) {
+            // In locals, so that the four runs' state stays in registers.
+            Run a = runs[0], b = runs[1], c = runs[2], d = runs[3];
+            for (uint32_t i = 0; i < shortest; ++i) {
+                Step(a);
+                Step(b);
+                Step(c);
+                Step(d);
+            }
+            runs[0] = a;
+            runs[1] = b;
+            runs[2] = c;
+            runs[3] = d;
+        }
+        for (uint32_t k = 0; k < made; ++k)
+            while (runs[k].left > 0) Step(runs[k]);
+    }
+}
+
+}  // namespace bmp
