@@ -23,9 +23,14 @@ public:
     }
     uint32_t WriteAt(int64_t position, const void* buffer, uint32_t count) override {
         auto& bytes = file_->bytes;
-        size_t end = static_cast<size_t>(position) + count;
-        if (bytes.size() < end) bytes.resize(end, 0);
-        if (count != 0) std::memcpy(bytes.data() + position, buffer, count);
+        const auto* data = static_cast<const uint8_t*>(buffer);
+        const size_t at = static_cast<size_t>(position);
+        // A gap past the end reads as zeros; bytes written at the end are
+        // appended, not zeroed first and then overwritten.
+        if (bytes.size() < at) bytes.resize(at, 0);
+        const size_t overlap = std::min<size_t>(bytes.size() - at, count);
+        if (overlap != 0) std::memcpy(bytes.data() + at, data, overlap);
+        bytes.insert(bytes.end(), data + overlap, data + count);
         return count;
     }
 
