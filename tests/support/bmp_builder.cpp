@@ -24,25 +24,37 @@ Bytes BuildBmp(const BmpSpec& spec) {
     Put32(out, 0);  // file size, below
     Put32(out, 0);
     Put32(out, 0);  // pixel offset, below
-    Put32(out, spec.headerSize);
     const bool core = spec.headerSize == 12;
+    Bytes info;
+    Put32(info, spec.headerSize);
     if (core) {
-        Put16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
-        Put16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
-        Put16(out, spec.planes);
-        Put16(out, spec.bitsPerPixel);
+        Put16(info, static_cast<uint32_t>(spec.width) & 0xFFFF);
+        Put16(info, static_cast<uint32_t>(spec.height) & 0xFFFF);
+        Put16(info, spec.planes);
+        Put16(info, spec.bitsPerPixel);
     } else {
-        Put32(out, static_cast<uint32_t>(spec.width));
-        Put32(out, static_cast<uint32_t>(spec.height));
-        Put16(out, spec.planes);
-        Put16(out, spec.bitsPerPixel);
-        Put32(out, spec.compression);
-        Put32(out, spec.imageSize);
-        Put32(out, static_cast<uint32_t>(spec.xPixelsPerMetre));
-        Put32(out, static_cast<uint32_t>(spec.yPixelsPerMetre));
-        Put32(out, spec.colorsUsed);
-        Put32(out, spec.colorsImportant);
+        Put32(info, static_cast<uint32_t>(spec.width));
+        Put32(info, static_cast<uint32_t>(spec.height));
+        Put16(info, spec.planes);
+        Put16(info, spec.bitsPerPixel);
+        Put32(info, spec.compression);
+        Put32(info, spec.imageSize);
+        Put32(info, static_cast<uint32_t>(spec.xPixelsPerMetre));
+        Put32(info, static_cast<uint32_t>(spec.yPixelsPerMetre));
+        Put32(info, spec.colorsUsed);
+        Put32(info, spec.colorsImportant);
+        const uint32_t size = spec.headerSize;
+        if (size == 52 || size == 56 || size == 108 || size == 124) {
+            for (size_t i = 0; i < 4; ++i) Put32(info, i < spec.headerMasks.size() ? spec.headerMasks[i] : 0);
+            Put32(info, spec.colorSpace);
+            info.resize(info.size() + 36 + 12 + 4, 0);  // end points, gamma, rendering intent
+            Put32(info, spec.profileOffset);
+            Put32(info, spec.profileSize);
+            Put32(info, 0);
+        }
+        if (size >= 16 && size <= 124) info.resize(size, 0);
     }
+    out.insert(out.end(), info.begin(), info.end());
     for (uint32_t mask : spec.masks) Put32(out, mask);
     for (const Rgb& entry : spec.palette) {
         out.push_back(entry[2]);
