@@ -315,6 +315,9 @@ std::vector<Case> Cases() {
         }),
         kDecodes);
 
+    // The fuzz seeds are whole files of every kind read.
+    for (const fixtures::NamedFile& seed : fixtures::SmallFixtures())
+        cases.push_back({"seed " + seed.name, seed.bytes, kDecodes});
     for (const EmbeddedFile& crasher : CrasherFiles())
         cases.push_back({"crasher " + crasher.name, crasher.bytes, -1 /* any clean result */});
     return cases;

@@ -174,6 +174,49 @@ std::vector<NamedFile> SmallFixtures() {
     fields.pixels = Pattern(3, 2, 32);
     files.push_back({"fields101010.bmp", BuildBmp(fields)});
 
+    // The later headers: masks held in the header, alpha masks, compression
+    // 6, a colour profile, the OS/2 header and a shortened form of it.
+    BmpSpec v2 = fields;
+    v2.headerSize = 52;
+    v2.bitsPerPixel = 16;
+    v2.masks.clear();
+    v2.headerMasks = {0xF800, 0x07E0, 0x001F};
+    v2.pixels = Pattern(3, 2, 16);
+    files.push_back({"v2_565.bmp", BuildBmp(v2)});
+    BmpSpec v3 = v2;
+    v3.headerSize = 56;
+    v3.headerMasks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    files.push_back({"v3_4444.bmp", BuildBmp(v3)});
+    BmpSpec v5 = v3;
+    v5.headerSize = 124;
+    v5.bitsPerPixel = 32;
+    v5.headerMasks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+    v5.colorSpace = 0x4D424544;  // 'MBED': a profile before the pixels
+    v5.profileOffset = 124;
+    v5.profileSize = 8;
+    v5.gap = 8;
+    v5.pixels = Pattern(3, 2, 32);
+    files.push_back({"v5_profile32.bmp", BuildBmp(v5)});
+    BmpSpec alpha = fields;
+    alpha.compression = 6;
+    alpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    files.push_back({"alpha_fields32.bmp", BuildBmp(alpha)});
+    BmpSpec v4 = v3;
+    v4.headerSize = 108;
+    v4.compression = 0;
+    v4.headerMasks = {0, 0, 0, 0x8000};
+    files.push_back({"v4_1555.bmp", BuildBmp(v4)});
+    for (uint32_t size : {64u, 16u}) {
+        BmpSpec os2;
+        os2.headerSize = size;
+        os2.width = 5;
+        os2.height = 3;
+        os2.bitsPerPixel = 8;
+        os2.palette = Ramp(256);
+        os2.pixels = Pattern(5, 3, 8);
+        files.push_back({"os2_" + std::to_string(size) + ".bmp", BuildBmp(os2)});
+    }
+
     BmpSpec rle8;
     rle8.width = 6;
     rle8.height = 3;
