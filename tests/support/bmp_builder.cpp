@@ -174,38 +174,41 @@ std::vector<NamedFile> SmallFixtures() {
     fields.pixels = Pattern(3, 2, 32);
     files.push_back({"fields101010.bmp", BuildBmp(fields)});
 
-    // The later headers: masks held in the header, alpha masks, compression
-    // 6, a colour profile, the OS/2 header and a shortened form of it.
-    BmpSpec v2 = fields;
-    v2.headerSize = 52;
-    v2.bitsPerPixel = 16;
-    v2.masks.clear();
-    v2.headerMasks = {0xF800, 0x07E0, 0x001F};
-    v2.pixels = Pattern(3, 2, 16);
-    files.push_back({"v2_565.bmp", BuildBmp(v2)});
-    BmpSpec v3 = v2;
-    v3.headerSize = 56;
-    v3.headerMasks = {0x0F00, 0x00F0, 0x000F, 0xF000};
-    files.push_back({"v3_4444.bmp", BuildBmp(v3)});
-    BmpSpec v5 = v3;
-    v5.headerSize = 124;
-    v5.bitsPerPixel = 32;
-    v5.headerMasks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
-    v5.colorSpace = 0x4D424544;  // 'MBED': a profile before the pixels
-    v5.profileOffset = 124;
-    v5.profileSize = 8;
-    v5.gap = 8;
-    v5.pixels = Pattern(3, 2, 32);
-    files.push_back({"v5_profile32.bmp", BuildBmp(v5)});
-    BmpSpec alpha = fields;
-    alpha.compression = 6;
-    alpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-    files.push_back({"alpha_fields32.bmp", BuildBmp(alpha)});
-    BmpSpec v4 = v3;
-    v4.headerSize = 108;
-    v4.compression = 0;
-    v4.headerMasks = {0, 0, 0, 0x8000};
-    files.push_back({"v4_1555.bmp", BuildBmp(v4)});
+    // The later headers: masks held in the header or after it, alpha masks,
+    // compression 6, a colour profile before the pixels, the OS/2 header and
+    // a shortened form of it.
+    struct Later {
+        const char* name;
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> held, after;
+    };
+    const Later later[] = {
+        {"v2_565.bmp", 52, 16, 3, {0xF800, 0x07E0, 0x001F}, {}},
+        {"v3_4444.bmp", 56, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, {}},
+        {"v4_1555.bmp", 108, 16, 0, {0, 0, 0, 0x8000}, {}},
+        {"v5_profile32.bmp", 124, 32, 3, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, {}},
+        {"alpha_fields32.bmp", 40, 32, 6, {}, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+    };
+    for (const Later& row : later) {
+        BmpSpec spec;
+        spec.headerSize = row.headerSize;
+        spec.width = 3;
+        spec.height = 2;
+        spec.bitsPerPixel = row.bits;
+        spec.compression = row.compression;
+        spec.headerMasks = row.held;
+        spec.masks = row.after;
+        if (row.headerSize == 124) {
+            spec.colorSpace = 0x4D424544;  // 'MBED'
+            spec.profileOffset = 124;
+            spec.profileSize = 8;
+            spec.gap = 8;
+        }
+        spec.pixels = Pattern(3, 2, row.bits);
+        files.push_back({row.name, BuildBmp(spec)});
+    }
     for (uint32_t size : {64u, 16u}) {
         BmpSpec os2;
         os2.headerSize = size;
