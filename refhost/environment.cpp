@@ -1,5 +1,6 @@
 #include "refhost/environment.h"
 
+#include "refhost/dialog_host.h"
 #include "refhost/stream_host.h"
 
 namespace refhost {
@@ -12,6 +13,13 @@ Environment::Environment(const ModuleLibrary& module) : module_(module) {
 }
 
 Environment::~Environment() = default;
+
+DialogHost& Environment::InstallDialogHost() {
+    DialogHost& dialogs = Make<DialogHost>();
+    ledger_.HeldByHost(dialogs.id());
+    callback_->setDialogService(dialogs.get());
+    return dialogs;
+}
 
 uint32_t Environment::AddMemorySource(MemoryFilePtr file) {
     uint32_t value = nextSource_++;
@@ -49,10 +57,6 @@ std::vector<std::string> Environment::Problems() const {
     return problems;
 }
 
-std::string Environment::Report() const {
-    std::string text;
-    for (const std::string& problem : Problems()) text += problem + "\n";
-    return text;
-}
+std::string Environment::Report() const { return JoinLines(Problems()); }
 
 }  // namespace refhost

@@ -18,6 +18,7 @@
 
 namespace refhost {
 
+class DialogHost;
 class StreamBackend;
 class StreamHost;
 
@@ -46,6 +47,10 @@ public:
         objects_.push_back(std::move(object));
         return ref;
     }
+
+    // Gives the callback a dialog service with a scripted user; the
+    // environment keeps its one reference.
+    DialogHost& InstallDialogHost();
 
     // Sources named by 32-bit values: read sources, file reference values.
     uint32_t AddMemorySource(MemoryFilePtr file);

@@ -5,12 +5,6 @@
 #include "refhost/stream_host.h"
 
 namespace refhost {
-namespace {
-
-struct DepthProperties {
-    int32_t bits;
-    int32_t compression;
-};
 
 DepthProperties PropertiesOf(int32_t depth) {
     switch (depth) {
@@ -26,6 +20,8 @@ DepthProperties PropertiesOf(int32_t depth) {
             return {24, 0};
     }
 }
+
+namespace {
 
 // Runs `write` on the writer of a new instance set up for `depth` and `source`.
 template <class Write>

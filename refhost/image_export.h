@@ -10,6 +10,14 @@
 
 namespace refhost {
 
+// The export option properties a host sets for an output depth (24 and 0
+// for a value outside kDepth8..kDepth32Alpha).
+struct DepthProperties {
+    int32_t bits;
+    int32_t compression;
+};
+DepthProperties PropertiesOf(int32_t depth);
+
 // Sets the writer's output depth through a host property list.
 VekResult SetOutputDepth(Environment& env, IVekWriter* writer, int32_t depth);
 

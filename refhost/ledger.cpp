@@ -121,10 +121,12 @@ std::vector<std::string> Ledger::Problems() const {
     return problems;
 }
 
-std::string Ledger::Report() const {
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& problem : Problems()) text += problem + "\n";
+    for (const std::string& line : lines) text += line + "\n";
     return text;
 }
+
+std::string Ledger::Report() const { return JoinLines(Problems()); }
 
 }  // namespace refhost

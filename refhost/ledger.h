@@ -26,6 +26,9 @@ private:
     std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
+// The lines as one text, each ended by a newline.
+std::string JoinLines(const std::vector<std::string>& lines);
+
 class Ledger {
 public:
     using Id = uint32_t;

@@ -221,6 +221,7 @@ VekResult PixelReceptorHost::PutRow(int32_t rowIndex, const uint8_t* pixels, int
         std::memcpy(image_->pixels.data() + static_cast<size_t>(rowIndex) * pixelBytes, pixels, pixelBytes);
     nextRow_ += rowStep_;
     ++rowsReceived_;
+    if (plan_.onRow) plan_.onRow(rowsReceived_, announced_->height);
     return kVekOk;
 }
 

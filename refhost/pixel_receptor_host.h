@@ -10,6 +10,7 @@
 #include "pixels/pixel_receptor.h"
 #include "refhost/host_object.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct ReceptorPlan {
     // than maxImageBytes is refused at BeginImage with kErrOutOfMemory.
     bool keepPixels = true;
     uint64_t maxImageBytes = uint64_t{1} << 28;
+    // Told after each accepted row: rows received so far, and the height.
+    std::function<void(int64_t rows, int32_t height)> onRow;
 };
 
 class PixelReceptorHost : public HostObjectBase {

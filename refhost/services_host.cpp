@@ -77,6 +77,9 @@ VekResult CallbackHost::CreateHostObject(const VekGuid* classId, const VekGuid* 
         *out = env_.Make<FormatServicesHost>().get();
     } else if (VekGuidEqual(iid, &kIidHostFileServices)) {
         *out = env_.Make<FileServicesHost>().get();
+    } else if (VekGuidEqual(iid, &kIidHostDialogService) && dialogService_ != nullptr) {
+        dialogService_->ops->AddRef(dialogService_);
+        *out = dialogService_;
     } else {
         return kErrNoInterface;
     }
@@ -84,19 +87,19 @@ VekResult CallbackHost::CreateHostObject(const VekGuid* classId, const VekGuid* 
 }
 
 void* CallbackHost::BeginResourceUse(void* moduleHandle, uint32_t* cookie) {
-    ++openResourceUses_;
+    ResourceUse use{moduleHandle, nextCookie_++};
+    openUses_.push_back(use);
     lastModuleHandle_ = moduleHandle;
-    if (cookie != nullptr) *cookie = nextCookie_;
+    if (cookie != nullptr) *cookie = use.cookie;
     return resourceModule_ != nullptr ? resourceModule_ : moduleHandle;
 }
 
 VekResult CallbackHost::EndResourceUse(void* moduleHandle, uint32_t cookie) {
-    if (openResourceUses_ == 0 || cookie != nextCookie_ || moduleHandle != lastModuleHandle_) {
-        env_.ledger().Misuse(id_, "EndResourceUse without its BeginResourceUse");
+    if (openUses_.empty() || openUses_.back().cookie != cookie || openUses_.back().moduleHandle != moduleHandle) {
+        env_.ledger().Misuse(id_, "EndResourceUse without its BeginResourceUse, or out of order");
         return kErrGeneric;
     }
-    --openResourceUses_;
-    ++nextCookie_;
+    openUses_.pop_back();
     return kVekOk;
 }
 

@@ -2,7 +2,10 @@
 // lookup and file services.
 #pragma once
 
+#include "host/host_dialog.h"
 #include "refhost/host_object.h"
+
+#include <vector>
 
 namespace refhost {
 
@@ -16,17 +19,26 @@ public:
     void* BeginResourceUse(void* moduleHandle, uint32_t* cookie);
     VekResult EndResourceUse(void* moduleHandle, uint32_t cookie);
 
-    int openResourceUses() const { return openResourceUses_; }
+    // Uses begun and not yet ended; they nest, and end innermost first.
+    int openResourceUses() const { return static_cast<int>(openUses_.size()); }
     void* lastModuleHandle() const { return lastModuleHandle_; }
     // What BeginResourceUse answers; by default the handle it is given.
     void setResourceModule(void* handle) { resourceModule_ = handle; }
+    // The dialog service CreateHostObject hands out (a new reference each
+    // time); without one that interface id is answered kErrNoInterface.
+    void setDialogService(HostDialogService* service) { dialogService_ = service; }
 
 private:
     Facet<HostCallback> facet_;
-    int openResourceUses_ = 0;
+    struct ResourceUse {
+        void* moduleHandle;
+        uint32_t cookie;
+    };
+    std::vector<ResourceUse> openUses_;
     uint32_t nextCookie_ = 0x5000;
     void* lastModuleHandle_ = nullptr;
     void* resourceModule_ = nullptr;
+    HostDialogService* dialogService_ = nullptr;
 };
 
 class AllocatorHost : public HostObjectBase {

@@ -194,3 +194,19 @@ TEST_CASE("two threads writing dithered images at once each get the bytes they w
         }
     }
 }
+
+TEST_CASE("every image starts the dither afresh, so its bytes depend on its pixels alone") {
+    refhost::Environment env(testing::TheModule());
+    auto write = [&](uint32_t seed, int32_t depth) {
+        auto file = refhost::MakeMemoryFile();
+        REQUIRE(refhost::ExportImage(env, refhost::RampImage(kPixelRGB, 8, 45, 7, seed), depth, file) == kVekOk);
+        return file->bytes;
+    };
+    for (int32_t depth : {kDepth8, kDepth8RLE}) {
+        CAPTURE(depth);
+        const Bytes first = write(3, depth);
+        write(1, depth);  // leaves the module's generator elsewhere
+        CHECK(write(3, depth) == first);
+    }
+    testing::CheckBalanced(env);
+}

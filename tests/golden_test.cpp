@@ -1,64 +1,14 @@
-// The same bytes everywhere: checksums of the files written for a fixed set
-// of images at all five depths, the dither (rows up to index 65999) and the
-// encoder (lines wider than its output block) included. The same table holds
-// on Linux 64, Linux 32 and 32-bit Windows.
+// The same bytes everywhere: the golden files written through the module in
+// memory, with their sizes and checksums.
+#include "tests/support/golden_files.h"
 #include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
 
-#include <functional>
-
-using refhost::SourceImage;
 using testing::Bytes;
 
-namespace {
-
-SourceImage Repeating(int32_t width, int32_t height) {
-    SourceImage image = refhost::BlankImage(kPixelIndexed, 8, width, height);
-    const uint8_t pattern[] = {1, 2, 3, 4, 4};
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) image.SetIndex(x, y, pattern[static_cast<uint32_t>(x + y) % 5]);
-    return image;
-}
-
-struct Golden {
-    const char* name;
-    std::function<SourceImage()> image;
-    int32_t depth;
-    size_t bytes;
-    const char* checksum;
-};
-
-}  // namespace
-
 TEST_CASE("golden checksums of files at every depth") {
-    const auto ramp = [] { return refhost::RampImage(kPixelRGB, 8, 37, 23, 1); };
-    const auto rgba = [] { return refhost::NoiseImage(kPixelRGBA, 8, 19, 7, 2); };
-    const auto tall = [] { return refhost::RampImage(kPixelRGB, 8, 3, 66000, 3); };
-    const auto tallest = [] { return refhost::RampImage(kPixelRGB, 8, 3, 65535, 3); };  // RLE8's most rows
-    const Golden goldens[] = {
-        {"ramp, 8-bit dithered", ramp, kDepth8, 1998, "f312cc0e971e3543"},
-        {"ramp, RLE8 dithered", ramp, kDepth8RLE, 2138, "cdd38725af2ec482"},
-        {"ramp, 16-bit", ramp, kDepth16, 1802, "8c0968af7c0c1788"},
-        {"ramp, 24-bit", ramp, kDepth24, 2630, "0c5d02d712752acd"},
-        {"ramp, 32-bit", ramp, kDepth32Alpha, 3458, "2e3446b88c47bbbc"},
-        {"RGBA noise, 32-bit", rgba, kDepth32Alpha, 586, "3220fdcba6e3c08f"},
-        {"RGBA noise, 24-bit", rgba, kDepth24, 474, "a49deea5b166ca93"},
-        {"1-bit indices, 8-bit", [] { return refhost::NoiseImage(kPixelIndexed, 1, 33, 9, 4); }, kDepth8, 1402,
-         "8f17a2ca80f70f90"},
-        {"2-bit indices, RLE8", [] { return refhost::NoiseImage(kPixelIndexed, 2, 33, 9, 5); }, kDepth8RLE, 1478,
-         "bda22eb3e8c94c46"},
-        {"4-bit indices, RLE8", [] { return refhost::NoiseImage(kPixelIndexed, 4, 33, 9, 6); }, kDepth8RLE, 1430,
-         "d1b036598c1ba31b"},
-        {"8-bit indices, 8-bit", [] { return refhost::NoiseImage(kPixelIndexed, 8, 33, 9, 7); }, kDepth8, 1402,
-         "c9d83090aed052ca"},
-        {"1 2 3 4 4, RLE8 width 3000", [] { return Repeating(3000, 3); }, kDepth8RLE, 15484, "3331d5648cdc8e9d"},
-        {"noise, RLE8 width 5000", [] { return refhost::NoiseImage(kPixelIndexed, 8, 5000, 2, 8); }, kDepth8RLE, 11258,
-         "ebc989f1e12d46bc"},
-        {"66000 rows, 8-bit dithered", tall, kDepth8, 265078, "fe767fdf43c1de6b"},
-        {"65535 rows, RLE8 dithered", tallest, kDepth8RLE, 525358, "5cc4bab7c155c3d0"},
-    };
     testing::TheModule();
-    for (const Golden& golden : goldens) {
+    for (const testing::GoldenFile& golden : testing::GoldenFiles()) {
         INFO(std::string(golden.name));
         Bytes bytes;
         VekResult result = kErrGeneric;

@@ -7,7 +7,6 @@
 // Linux only (BMP_ORACLE_TESTS: linux64 and asan).
 #include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
-#include "writer/palette332.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,20 +39,7 @@ Bytes WriteFresh(const SourceImage& image, int32_t depth, const std::string& pat
 
 // What a reader must show at (x, y): the colour a depth stores for it.
 Rgba Expected(const Written& w, const Bytes& indices, int32_t x, int32_t y) {
-    const Rgba source = w.image.ColourAt(x, y);
-    switch (w.depth) {
-        case kDepth16:
-            return {uint8_t(source[0] >> 3), uint8_t(source[1] >> 3), uint8_t(source[2] >> 3), 255};
-        case kDepth24:
-            return {source[0], source[1], source[2], 255};
-        case kDepth32Alpha:
-            return source;
-        default: {
-            if (w.image.kind == kPixelIndexed) return {source[0], source[1], source[2], 255};
-            const uint32_t index = indices.at(static_cast<size_t>(y) * static_cast<size_t>(w.image.width) + x);
-            return {bmp::Red332(index), bmp::Green332(index), bmp::Blue332(index), 255};
-        }
-    }
+    return testing::StoredColour(w.image, w.depth, indices, x, y);
 }
 
 // Compares a reader's RGBA output; `readsAlpha` for a reader that keeps a 32-bit file's fourth byte.

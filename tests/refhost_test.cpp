@@ -126,6 +126,28 @@ TEST_CASE("the ledger reports each kind of imbalance") {
     CHECK(blocks.env.Report().empty());
 }
 
+TEST_CASE("resource uses nest, end innermost first, and are reported when left open") {
+    HostSession session;
+    auto& callback = session.env.callback();
+    int module = 0;
+    uint32_t outer = 0, inner = 0;
+    CHECK(callback.BeginResourceUse(&module, &outer) == &module);
+    CHECK(callback.BeginResourceUse(&module, &inner) == &module);
+    CHECK(inner != outer);
+    CHECK(callback.openResourceUses() == 2);
+    CHECK(session.env.Report().find("BeginResourceUse without EndResourceUse") != std::string::npos);
+    CHECK(callback.EndResourceUse(&module, inner) == kVekOk);
+    CHECK(callback.EndResourceUse(&module, outer) == kVekOk);
+    CHECK(session.env.Report().empty());
+
+    HostSession crossed;
+    auto& other = crossed.env.callback();
+    CHECK(other.BeginResourceUse(&module, &outer) == &module);
+    CHECK(other.BeginResourceUse(&module, &inner) == &module);
+    CHECK(other.EndResourceUse(&module, outer) == kErrGeneric);
+    CHECK(crossed.env.Report().find("out of order") != std::string::npos);
+}
+
 TEST_CASE("property lists keep types, sizes and order") {
     HostSession session;
     auto& list = session.env.Make<refhost::PropertyListHost>();

@@ -1,5 +1,6 @@
 #include "tool/batch.h"
 
+#include "refhost/ledger.h"
 #include "tool/platform.h"
 
 #include <algorithm>
@@ -9,17 +10,6 @@
 namespace tool {
 namespace {
 
-class StderrLock {
-public:
-    void lock() {
-        while (flag_.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    void unlock() { flag_.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
 
 struct Shared {
     const std::vector<Job>* jobs;
@@ -28,7 +18,7 @@ struct Shared {
     std::atomic<size_t> failed{0};
     std::atomic<bool> allDone{false};
     std::vector<JobProgress> progress;
-    StderrLock stderrLock;
+    refhost::SpinLock stderrLock;
     bool showProgress = false;
 };
 
@@ -62,7 +52,7 @@ void WorkLoop(Shared& shared, Worker& worker) {
         progress.total.store(0);
         if (!ok) {
             shared.failed.fetch_add(1);
-            std::lock_guard<StderrLock> guard(shared.stderrLock);
+            std::lock_guard<refhost::SpinLock> guard(shared.stderrLock);
             if (shared.showProgress) ClearProgress();
             std::fprintf(stderr, "bmpcodec: %s: %s\n", job.input.c_str(), error.c_str());
         }
@@ -88,7 +78,7 @@ int RunBatch(const std::vector<Job>& jobs, const std::function<std::unique_ptr<W
         if (index == workers) {
             while (running.load() != 0) {
                 {
-                    std::lock_guard<StderrLock> guard(shared.stderrLock);
+                    std::lock_guard<refhost::SpinLock> guard(shared.stderrLock);
                     DrawProgress(shared, false);
                 }
                 platform::SleepMilliseconds(100);

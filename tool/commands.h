@@ -23,5 +23,9 @@ const std::vector<Command>& Commands();
 
 int RunClasses(const GlobalOptions& options, const Args& args);
 int RunRegister(const GlobalOptions& options, const Args& args);
+int RunDecode(const GlobalOptions& options, const Args& args);
+int RunEncode(const GlobalOptions& options, const Args& args);
+int RunInfo(const GlobalOptions& options, const Args& args);
+int RunSamples(const GlobalOptions& options, const Args& args);
 
 }  // namespace tool

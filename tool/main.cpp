@@ -9,6 +9,10 @@ namespace tool {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> kCommands = {
+        {"decode", "BMP files to PNG, PPM or PAM", &RunDecode},
+        {"encode", "PNG, PPM or PAM files to BMP at a chosen depth", &RunEncode},
+        {"info", "what BMP headers say, and why a file is refused", &RunInfo},
+        {"samples", "write the project's sample images as PNG files", &RunSamples},
         {"classes", "list the module's class, instance size and interfaces", &RunClasses},
         {"register", "register the module with a host registry and print its entries", &RunRegister},
         {"register", "register the module with a host registry and print its entries", &RunRegister},
@@ -24,6 +28,7 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: bmpcodec [--module PATH] COMMAND [ARGS...]\n\ncommands:\n");
     for (const tool::Command& command : tool::Commands()) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
     std::fprintf(out, "\n--module PATH  load this module instead of the one beside the program\n");
+    std::fprintf(out, "'bmpcodec COMMAND --help' describes each command.\n");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
     return true;
 }
 
-bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || IsDirectory(path); }
+bool MakeOneDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
 bool MoveReplacing(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 

@@ -1,4 +1,5 @@
 #include "writer/bmp_headers.h"
+#include "writer/dither332.h"
 #include "writer/image_output.h"
 #include "writer/row_conversion.h"
 #include "writer/stream_io.h"
@@ -63,6 +64,7 @@ VekResult BeginImage(CodecInstance& codec, const PixelImageInfo* info) {
     codec.fileSizePos = start + kFileSizeFieldOffset;
     codec.imageSizePos = start + kImageSizeFieldOffset;
     codec.rleCodec = encoder.release();
+    if (conversion == RowConversion::kRgbDither332) RestartThreadDither();
     codec.imageState = kImageRows;
     return kVekOk;
 }

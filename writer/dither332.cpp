@@ -106,6 +106,8 @@ void DitherGenerator::SeedForRow(uint32_t rowIndex) {
     index_ = 0;
 }
 
+void RestartThreadDither() { threadGenerator.Restart(); }
+
 void DitherRGBTo332(uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
     DitherRow(threadGenerator, dst, src, count, rowIndex);
 }

@@ -39,6 +39,10 @@ public:
     // state, distant ones jumped to with precomputed powers of the step.
     void SeedForRow(uint32_t rowIndex);
 
+    // Back to where a fresh thread starts (index 0); the next seeding then
+    // gives what it gives in a freshly loaded module.
+    void Restart() { index_ = 0; }
+
     const std::array<uint32_t, kWords>& state() const { return state_; }
     uint32_t index() const { return index_; }
 
@@ -65,5 +69,10 @@ void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int
 
 // DitherRow with the calling thread's generator.
 void DitherRGBTo332(uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+
+// Restarts the calling thread's generator. Called at the start of every
+// image, so that an image's bytes depend on its pixels alone and never on
+// what the process dithered before it.
+void RestartThreadDither();
 
 }  // namespace bmp

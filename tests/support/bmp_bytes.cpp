@@ -1,5 +1,8 @@
 #include "tests/support/bmp_bytes.h"
 
+#include "host/codec_interfaces.h"
+#include "writer/palette332.h"
+
 #include <cstdio>
 
 namespace testing {
@@ -18,6 +21,24 @@ BmpFields ReadFields(const Bytes& bytes, size_t s) {
 refhost::Rgba PaletteEntry(const Bytes& bytes, uint32_t index, size_t start) {
     const size_t at = start + 54 + 4 * size_t{index};
     return {bytes.at(at), bytes.at(at + 1), bytes.at(at + 2), bytes.at(at + 3)};
+}
+
+refhost::Rgba StoredColour(const refhost::SourceImage& image, int32_t depth, const Bytes& indices, int32_t x,
+                           int32_t y) {
+    const refhost::Rgba source = image.ColourAt(x, y);
+    switch (depth) {
+        case kDepth16:
+            return {uint8_t(source[0] >> 3), uint8_t(source[1] >> 3), uint8_t(source[2] >> 3), 255};
+        case kDepth24:
+            return {source[0], source[1], source[2], 255};
+        case kDepth32Alpha:
+            return source;
+        default: {
+            if (image.kind == kPixelIndexed) return {source[0], source[1], source[2], 255};
+            const uint32_t index = indices.at(static_cast<size_t>(y) * static_cast<size_t>(image.width) + x);
+            return {bmp::Red332(index), bmp::Green332(index), bmp::Blue332(index), 255};
+        }
+    }
 }
 
 bool DecodeRle8(const uint8_t* data, size_t size, int32_t width, int32_t height, Bytes* indices) {

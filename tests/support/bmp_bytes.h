@@ -37,6 +37,14 @@ Bytes StoredIndices(const Bytes& bytes, size_t start = 0);
 // 16-bit components are the stored 5 bits, not widened.
 refhost::Rgba StoredPixel(const Bytes& bytes, int32_t x, int32_t y, size_t start = 0);
 
+// The colour a reader must show at (x, y) of `image` written at `depth`: the
+// source colour at 24 bits (alpha 255) and at 32 (with its alpha); at 16
+// each component's stored 5 bits, not widened; at 8 bits the source colour
+// of an indexed image, else the 3-3-2 colour of the stored index (`indices`
+// as StoredIndices gives them).
+refhost::Rgba StoredColour(const refhost::SourceImage& image, int32_t depth, const Bytes& indices, int32_t x,
+                           int32_t y);
+
 // Decodes RLE8 data into width x height indices, rows stored bottom first,
 // returned top row first. False for data this grammar does not allow or that
 // does not fill the image exactly.

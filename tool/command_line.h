@@ -1,0 +1,43 @@
+// The options the conversion commands share, and turning inputs (files or
+// folders) into jobs with their output paths.
+#pragma once
+
+#include "tool/batch.h"
+#include "tool/commands.h"
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct CommandLine {
+    std::vector<std::string> positional;
+    std::string outputFolder;  // -o DIR
+    unsigned jobs = 0;         // -j N; 0: one per processor
+    std::string depth;         // --depth
+    std::string to;            // --to
+    bool json = false;         // --json
+    bool help = false;         // --help, -h
+};
+
+// Which options a command takes.
+struct OptionSet {
+    bool output = false, jobs = false, depth = false, to = false, json = false;
+};
+
+// False with a reason for an unknown option or a missing or bad value.
+bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* line, std::string* error);
+
+// Files named on the command line; a folder stands for its files with one of
+// `extensions` (".bmp", ...), sorted by name.
+bool ExpandInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
+                  std::vector<std::string>* files, std::string* error);
+
+// Jobs for IN OUT, or IN... -o DIR (an existing folder as OUT counts as -o):
+// each output is named after its input with `extension`.
+bool PlanJobs(const CommandLine& line, const std::vector<std::string>& inputExtensions, const std::string& extension,
+              std::vector<Job>* jobs, std::string* error);
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace tool

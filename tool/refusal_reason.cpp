@@ -1,0 +1,60 @@
+#include "tool/refusal_reason.h"
+
+#include "reader/header_parse.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace tool {
+
+std::string ResultText(VekResult result) {
+    struct Named {
+        VekResult code;
+        const char* text;
+    };
+    static const Named kCodes[] = {
+        {kErrGeneric, "malformed or unsupported data"}, {kErrOutOfMemory, "out of memory"},
+        {kErrEndOfData, "the data ends early"},          {kErrCancelled, "cancelled"},
+        {kErrNoInterface, "no such interface"},          {kErrNoClass, "no such class"},
+    };
+    for (const Named& named : kCodes)
+        if (named.code == result) return named.text;
+    char text[32];
+    std::snprintf(text, sizeof text, "result 0x%08X", static_cast<unsigned>(result));
+    return text;
+}
+
+std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result) {
+    bmp::HeaderParse parse = bmp::ParseBmpHeaders(file.data(), file.size());
+    if (!parse.status.ok()) return std::string(bmp::FaultName(parse.status.fault)) + ": " + parse.status.text;
+    const bmp::BmpHeaderInfo& info = parse.info;
+    if (info.compression == bmp::kCompressionRle8 || info.compression == bmp::kCompressionRle4) {
+        if (result == kErrEndOfData) return "truncated: the RLE data ends before its last row";
+        if (result == kErrGeneric) return "malformed: the RLE data ends inside a code";
+    } else {
+        uint64_t needed = uint64_t{info.pixelStart} + uint64_t{info.storedRowBytes} * uint64_t(info.height);
+        if (file.size() < needed)
+            return "truncated: the file ends before its last row (" + std::to_string(file.size()) + " of " +
+                   std::to_string(needed) + " bytes)";
+    }
+    return ResultText(result);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        *error = "cannot open the file";
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    if (std::ferror(file.get())) {
+        *error = "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tool

@@ -1,0 +1,20 @@
+// Why the module refused a file, in plain words: what its headers say is
+// wrong, or what is missing after them.
+#pragma once
+
+#include "host/vek_abi.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result);
+
+// The text of a result code.
+std::string ResultText(VekResult result);
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+}  // namespace tool
