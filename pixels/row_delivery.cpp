@@ -35,7 +35,11 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     }
     switch (stored_.bitsPerPixel) {
         case 16:
-            UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
+            if (info_.format.pixelKind == kPixelRGBA)
+                UnpackMasked16ToRGBA(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask,
+                                     stored_.alphaMask);
+            else
+                UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
             break;
         case 24:
             SwapRedBlue24(out, storedRow, width);

@@ -60,6 +60,18 @@ inline uint32_t Load32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// 16-bit pixels to `components` bytes, one per mask. Bits above the 16 of
+// a pixel select nothing.
+template <uint32_t components>
+void Unpack16(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
+    Field fields[components];
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k] & 0xFFFFu, &fields[k]);
+    for (uint32_t i = 0; i < count; ++i, src += 2, dst += components) {
+        uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
+        for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
+    }
+}
+
 // 32-bit pixels to `components` bytes, one per mask.
 template <uint32_t components>
 void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
@@ -93,17 +105,12 @@ MaskSpanResult MaskSpan(uint32_t mask) {
 
 void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
-    // Bits above the 16 of a pixel select nothing.
-    Field red, green, blue;
-    MakeField(redMask & 0xFFFFu, &red);
-    MakeField(greenMask & 0xFFFFu, &green);
-    MakeField(blueMask & 0xFFFFu, &blue);
-    for (uint32_t i = 0; i < count; ++i, src += 2, dst += 3) {
-        uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
-        dst[0] = Component(pixel, red);
-        dst[1] = Component(pixel, green);
-        dst[2] = Component(pixel, blue);
-    }
+    Unpack16<3>(dst, src, count, {redMask, greenMask, blueMask});
+}
+
+void UnpackMasked16ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
+                          uint32_t blueMask, uint32_t alphaMask) {
+    Unpack16<4>(dst, src, count, {redMask, greenMask, blueMask, alphaMask});
 }
 
 void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,

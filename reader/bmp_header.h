@@ -12,7 +12,10 @@ enum : uint32_t {
     kCompressionNone = 0,
     kCompressionRle8 = 1,
     kCompressionRle4 = 2,
-    kCompressionBitFields = 3,
+    kCompressionBitFields = 3,       // Huffman 1D in the OS/2 header
+    kCompressionJpegOrRle24 = 4,     // an embedded JPEG; RLE24 in the OS/2 header
+    kCompressionPng = 5,             // an embedded PNG
+    kCompressionAlphaBitFields = 6,  // bit fields with an alpha mask
 };
 
 enum : uint32_t {
@@ -22,14 +25,16 @@ enum : uint32_t {
 };
 
 struct BmpHeaderInfo {
-    uint32_t headerSize = 0;    // of the information header: 12 or 40
+    uint32_t headerSize = 0;    // of the information header: 12, 16 to 64, 108 or 124
     int32_t width = 0;          // pixels per row, 0..kMaxDimension
     int32_t height = 0;         // rows, 0..kMaxDimension
     int32_t rowOrder = kRowsBottomUp;  // order of the rows in the file
     uint16_t bitsPerPixel = 0;  // 1, 2, 4, 8, 16, 24 or 32
     uint32_t compression = kCompressionNone;
-    // Fields of 16- and 32-bit pixels (the file's with bit fields, else the
-    // defaults); alpha is the top byte of a 32-bit pixel.
+    // Fields of 16- and 32-bit pixels: the file's with bit fields, else the
+    // defaults. alphaMask is 0 when the pixels carry no alpha: a header that
+    // holds an alpha mask gives it, without one a 32-bit pixel's top byte is
+    // alpha. Bits a pixel does not have are cleared from it.
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
     int32_t xDpi = 0, yDpi = 0;  // 0 when the file gives none
     int32_t importantCount = 0;  // 0 without a palette

@@ -18,7 +18,8 @@
 namespace bmp {
 namespace {
 
-// What the reader offers for a bit count, most wanted first.
+// What the reader offers, most wanted first: indices for a palette image,
+// RGBA for pixels with alpha, RGB for every image.
 struct Offer {
     int32_t kinds[2];
     int32_t kindCount;
@@ -38,7 +39,7 @@ Offer OfferFor(const BmpHeaderInfo& header) {
     if (header.bitsPerPixel <= 8) {
         offer.kinds[0] = kPixelIndexed;
         offer.kindCount = 2;
-    } else if (header.bitsPerPixel == 32) {
+    } else if (header.alphaMask != 0) {
         offer.kinds[0] = kPixelRGBA;
         offer.kindCount = 2;
     }

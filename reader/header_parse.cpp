@@ -9,15 +9,6 @@
 namespace bmp {
 namespace {
 
-// Field offsets within the information header, its size field included.
-constexpr HeaderLayout kLayouts[] = {
-    // The 12-byte core header: 16-bit unsigned dimensions, no compression,
-    // resolution or colour counts, 3-byte palette entries.
-    {12, false, {4, 2}, {6, 2}, {10, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 3},
-    // The 40-byte information header.
-    {40, true, {4, 4}, {8, 4}, {14, 2}, {16, 4}, {24, 4}, {28, 4}, {32, 4}, {36, 4}, 4},
-};
-
 uint32_t Load(const uint8_t* block, HeaderField field) {
     uint32_t value = 0;
     for (uint32_t i = field.bytes; i-- > 0;) value = (value << 8) | block[field.offset + i];
@@ -35,7 +26,13 @@ bool IsBitCount(uint32_t bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-ReadStatus CheckCompression(uint32_t compression, uint32_t bits) {
+ReadStatus BitFieldDepth(uint32_t bits, const char* text) {
+    if (bits == 16 || bits == 32) return ReadStatus::Ok();
+    return ReadStatus::Fail(ReadFault::kUnsupported, text);
+}
+
+ReadStatus CheckCompression(uint32_t compression, uint32_t bits, CompressionCodes codes) {
+    const bool os2 = codes == CompressionCodes::kOs2;
     switch (compression) {
         case kCompressionNone:
             return ReadStatus::Ok();
@@ -46,11 +43,21 @@ ReadStatus CheckCompression(uint32_t compression, uint32_t bits) {
             if (bits == 4) return ReadStatus::Ok();
             return ReadStatus::Fail(ReadFault::kUnsupported, "RLE4 compression without 4 bits per pixel");
         case kCompressionBitFields:
-            if (bits == 16 || bits == 32) return ReadStatus::Ok();
-            return ReadStatus::Fail(ReadFault::kUnsupported, "bit fields without 16 or 32 bits per pixel");
+            if (os2) return ReadStatus::Fail(ReadFault::kUnsupported, "Huffman 1D compression not supported");
+            return BitFieldDepth(bits, "bit fields without 16 or 32 bits per pixel");
+        case kCompressionJpegOrRle24:
+            return ReadStatus::Fail(ReadFault::kUnsupported,
+                                    os2 ? "RLE24 compression not supported" : "embedded JPEG not supported");
+        case kCompressionPng:
+            if (os2) break;
+            return ReadStatus::Fail(ReadFault::kUnsupported, "embedded PNG not supported");
+        case kCompressionAlphaBitFields:
+            if (os2) break;
+            return BitFieldDepth(bits, "bit fields with alpha without 16 or 32 bits per pixel");
         default:
-            return ReadStatus::Fail(ReadFault::kUnsupported, "unknown compression");
+            break;
     }
+    return ReadStatus::Fail(ReadFault::kUnsupported, "unknown compression");
 }
 
 void SetDefaultMasks(BmpHeaderInfo* info) {
@@ -70,13 +77,25 @@ uint32_t LoadMask(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-}  // namespace
-
-const HeaderLayout* FindHeaderLayout(uint32_t headerSize) {
-    for (const HeaderLayout& layout : kLayouts)
-        if (layout.size == headerSize) return &layout;
-    return nullptr;
+bool IsBitFields(uint32_t compression) {
+    return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
 }
+
+// Masks in the order they are stored, from this offset of the header on:
+// red, green, blue, alpha.
+constexpr uint32_t kMasksOffset = 40;
+constexpr uint32_t kAlphaMaskIndex = 3;
+uint32_t& Mask(BmpHeaderInfo* info, uint32_t index) {
+    uint32_t* masks[] = {&info->redMask, &info->greenMask, &info->blueMask, &info->alphaMask};
+    return *masks[index];
+}
+
+// The masks a compression stores: three for bit fields, four with alpha.
+uint32_t MasksStored(uint32_t compression) {
+    return compression == kCompressionBitFields ? 3 : compression == kCompressionAlphaBitFields ? 4 : 0;
+}
+
+}  // namespace
 
 ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset) {
     if (block[0] != 'B' || block[1] != 'M') return ReadStatus::Fail(ReadFault::kMalformed, "no BMP signature");
@@ -109,7 +128,7 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
     if (!IsBitCount(bits)) return ReadStatus::Fail(ReadFault::kUnsupported, "bits per pixel not 1, 2, 4, 8, 16, 24 or 32");
     info->bitsPerPixel = static_cast<uint16_t>(bits);
     info->compression = Load(block, layout.compression);
-    ReadStatus status = CheckCompression(info->compression, bits);
+    ReadStatus status = CheckCompression(info->compression, bits, layout.codes);
     if (!status.ok()) return status;
     if (!FitsWithin(RowBytes(width, bits), kMaxRowBytes, &info->storedRowBytes))
         return ReadStatus::Fail(ReadFault::kTooLarge, "stored row too large");
@@ -132,24 +151,31 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
         info->importantCount = static_cast<int32_t>(std::min(important, slots));
     }
     table->entryBytes = layout.paletteEntryBytes;
-    if (info->compression == kCompressionBitFields) {
-        // The three masks stand where a palette would.
-        entries = 3;
-        stored = 3;
+
+    // Masks: the defaults, then those the header holds. A held alpha mask
+    // counts with any compression (0 says the pixels have no alpha); held
+    // colour masks only with bit fields.
+    SetDefaultMasks(info);
+    info->alphaMask = bits == 32 ? 0xFF000000u : 0;  // without an alpha mask: the top byte
+    const uint32_t masksStored = MasksStored(info->compression);
+    for (uint32_t i = 0; i < layout.masksHeld; ++i)
+        if (i < masksStored || i == kAlphaMaskIndex) Mask(info, i) = LoadMask(block + kMasksOffset + 4 * i);
+    if (masksStored != 0) {
+        // The masks the header does not hold follow it, where a palette would.
+        entries = masksStored > layout.masksHeld ? masksStored - layout.masksHeld : 0;
+        stored = entries;
         table->entryBytes = 4;
     }
     table->entries = entries;
     table->skipBytes = (uint64_t{stored} - entries) * table->entryBytes;
     info->entryCount = 0;
-    SetDefaultMasks(info);
-    info->alphaMask = bits == 32 ? 0xFF000000u : 0;
     return ReadStatus::Ok();
 }
 
 void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table) {
     // Only a header without a colours-used field leaves the offset as the
     // one hint of a short palette.
-    if (layout.colorsUsed.bytes != 0 || info.compression == kCompressionBitFields) return;
+    if (layout.colorsUsed.bytes != 0 || IsBitFields(info.compression)) return;
     uint64_t tableStart = uint64_t{kFileHeaderBytes} + layout.size;
     uint64_t tableEnd = tableStart + uint64_t{table->entries} * table->entryBytes;
     if (info.pixelOffset < tableStart || info.pixelOffset >= tableEnd) return;
@@ -158,22 +184,24 @@ void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, C
 
 void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const HeaderLayout& layout,
                       BmpHeaderInfo* info) {
-    if (info->compression == kCompressionBitFields) {
-        info->redMask = LoadMask(block);
-        info->greenMask = LoadMask(block + 4);
-        info->blueMask = LoadMask(block + 8);
-        return;
+    if (IsBitFields(info->compression)) {
+        for (uint32_t i = 0; i < table.entries; ++i) Mask(info, layout.masksHeld + i) = LoadMask(block + 4 * i);
+    } else {
+        for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
+            PaletteEntry16& entry = info->palette[i];
+            entry.flags = 0;
+            entry.blue = static_cast<uint16_t>(block[0] * 257u);
+            entry.green = static_cast<uint16_t>(block[1] * 257u);
+            entry.red = static_cast<uint16_t>(block[2] * 257u);
+        }
+        info->entryCount = static_cast<int32_t>(table.entries);
+        // Without a colours-important field every filled entry is in use.
+        if (layout.colorsImportant.bytes == 0) info->importantCount = info->entryCount;
     }
-    for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
-        PaletteEntry16& entry = info->palette[i];
-        entry.flags = 0;
-        entry.blue = static_cast<uint16_t>(block[0] * 257u);
-        entry.green = static_cast<uint16_t>(block[1] * 257u);
-        entry.red = static_cast<uint16_t>(block[2] * 257u);
-    }
-    info->entryCount = static_cast<int32_t>(table.entries);
-    // Without a colours-important field every filled entry is in use.
-    if (layout.colorsImportant.bytes == 0) info->importantCount = info->entryCount;
+    // Alpha comes only from bits a pixel has: a mask that selects none of
+    // them is no alpha at all.
+    if (info->bitsPerPixel == 16) info->alphaMask &= 0xFFFFu;
+    else if (info->bitsPerPixel != 32) info->alphaMask = 0;
 }
 
 }  // namespace bmp

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace bmp {
 
@@ -17,23 +18,32 @@ struct HeaderField {
     uint8_t offset;
     uint8_t bytes;  // 0, 2 or 4
 };
+// What the compression codes above 2 mean: bit fields and embedded images
+// in the Windows headers, Huffman and RLE24 coding in the two-dimensional
+// OS/2 header.
+enum class CompressionCodes : uint8_t { kWindows, kOs2 };
 struct HeaderLayout {
-    uint32_t size;
+    uint32_t size;          // bytes of the header, its size field included
     bool signedDimensions;  // 32-bit signed width and height; a height <= 0 means top-down rows
     HeaderField width, height, bitCount, compression, xPixelsPerMetre, yPixelsPerMetre, colorsUsed,
         colorsImportant;
     uint8_t paletteEntryBytes;  // 3 (blue, green, red) or 4 (blue, green, red, unused)
+    CompressionCodes codes;
+    // Bit-field masks (red, green, blue, alpha) stand from offset 40 on:
+    // the header holds the first masksHeld of them, the rest follow it.
+    uint8_t masksHeld;
 };
 
-// The layout of a header size, or null for a size this reader does not take.
-const HeaderLayout* FindHeaderLayout(uint32_t headerSize);
+// The layout of a header size, or nothing for a size this reader does not
+// take. A header shortened from a longer layout keeps the fields that fit.
+std::optional<HeaderLayout> FindHeaderLayout(uint32_t headerSize);
 
 // The 14-byte file header: signature and pixel-data offset.
 ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset);
 
 // What follows the information header before the rows.
 struct ColorTablePlan {
-    uint32_t entries = 0;     // palette entries (or 3 masks) to read
+    uint32_t entries = 0;     // palette entries, or the masks the header does not hold, to read
     uint32_t entryBytes = 0;  // bytes of one
     uint64_t skipBytes = 0;   // colour table entries stored beyond those read
 };
@@ -47,8 +57,8 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
 // offset says so: the entries that fit before a plausible offset.
 void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table);
 
-// The colour table block as read: palette entries into info->palette, or
-// the three bit-field masks.
+// The block read after the header: palette entries into info->palette, or
+// the bit-field masks the header does not hold. The masks are final after it.
 void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const HeaderLayout& layout,
                       BmpHeaderInfo* info);
 

@@ -9,15 +9,6 @@
 namespace bmp {
 namespace {
 
-// Sizes of later information headers: valid files this reader does not take yet.
-constexpr uint32_t kLaterHeaderSizes[] = {52, 56, 64, 108, 124};
-
-ReadStatus UnknownHeaderSize(uint32_t size) {
-    for (uint32_t later : kLaterHeaderSizes)
-        if (later == size) return ReadStatus::Fail(ReadFault::kUnsupported, "information header size not supported");
-    return ReadStatus::Fail(ReadFault::kMalformed, "unknown information header size");
-}
-
 ReadStatus ReadBlock(HeaderSource& source, uint8_t* dst, uint32_t count, const char* truncatedText) {
     ReadStatus status = source.Read(dst, count);
     if (status.fault == ReadFault::kTruncated) status.text = truncatedText;
@@ -78,13 +69,13 @@ ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
     if (status.ok()) status = DecodeFileHeader(fileHeader, &info->pixelOffset);
     if (!status.ok()) return status;
 
-    uint8_t header[kLargestHeaderBytes];
+    uint8_t header[kLargestHeaderBytes] = {};
     status = ReadBlock(source, header, 4, "file ends inside the information header");
     if (!status.ok()) return status;
     uint32_t size = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
                     (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
-    const HeaderLayout* layout = FindHeaderLayout(size);
-    if (layout == nullptr) return UnknownHeaderSize(size);
+    const std::optional<HeaderLayout> layout = FindHeaderLayout(size);
+    if (!layout) return ReadStatus::Fail(ReadFault::kMalformed, "unknown information header size");
     status = ReadBlock(source, header + 4, layout->size - 4, "file ends inside the information header");
     if (!status.ok()) return status;
 
@@ -93,10 +84,10 @@ ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
     if (!status.ok()) return status;
     FitPaletteToOffset(*info, *layout, &table);
 
+    // Above 8 bits only bit-field masks are read here.
     uint8_t colors[kPaletteSlots * 4];
     status = ReadBlock(source, colors, table.entries * table.entryBytes,
-                       info->compression == kCompressionBitFields ? "file ends inside the bit-field masks"
-                                                                  : "file ends inside the palette");
+                       info->bitsPerPixel > 8 ? "file ends inside the bit-field masks" : "file ends inside the palette");
     if (!status.ok()) return status;
     DecodeColorTable(colors, table, *layout, info);
     return FindPixelStart(source, table, info);

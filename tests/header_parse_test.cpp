@@ -46,7 +46,10 @@ TEST_CASE("dimensions and row order") {
     };
     for (const Row& row : {Row{40, 10, 10, kRowsBottomUp}, Row{40, -10, 10, kRowsTopDown}, Row{40, 0, 0, kRowsTopDown},
                            Row{12, 10, 10, kRowsBottomUp}, Row{12, 0, 0, kRowsBottomUp},
-                           Row{12, 0xFFFF, 0xFFFF, kRowsBottomUp}}) {
+                           Row{12, 0xFFFF, 0xFFFF, kRowsBottomUp}, Row{52, 10, 10, kRowsBottomUp},
+                           Row{56, -10, 10, kRowsTopDown}, Row{108, 10, 10, kRowsBottomUp},
+                           Row{124, -10, 10, kRowsTopDown}, Row{64, -10, 10, kRowsTopDown},
+                           Row{16, 10, 10, kRowsBottomUp}, Row{16, -10, 10, kRowsTopDown}}) {
         CAPTURE(row.headerSize);
         CAPTURE(row.storedHeight);
         BmpSpec spec;
@@ -98,6 +101,20 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
     BmpSpec core24;
     core24.headerSize = 12;
     core24.pixels = {1, 2, 3, 0};
+    BmpSpec v5 = Paletted(4, 16);
+    v5.headerSize = 124;
+    BmpSpec v4used = used16;
+    v4used.headerSize = 108;
+    BmpSpec os2 = Paletted(8, 256);  // 4-byte entries, as in every header but the core one
+    os2.headerSize = 64;
+    BmpSpec os2Used = Paletted(8, 5);
+    os2Used.headerSize = 36;  // the shortest form with colours used
+    os2Used.colorsUsed = 5;
+    os2Used.colorsImportant = 3;  // cut off: not read
+    BmpSpec os2Short = Paletted(8, 252);  // no colours used: the offset says 252 entries
+    os2Short.headerSize = 16;
+    BmpSpec os2NoHint = os2Short;
+    os2NoHint.pixelOffset = 0;
     const Row rows[] = {
         {"8 bits, colours used 0", Paletted(8, 256), 256, 256, 54 + 1024},
         {"8 bits, colours used 16", used16, 16, 256, 54 + 64},
@@ -112,6 +129,12 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
         {"core, 8 bits, no plausible offset", coreNoHint, 256, 256, 26 + 768},
         {"core, 2 bits", core2, 4, 4, 26 + 12},
         {"core, 24 bits", core24, 0, 0, 26},
+        {"124 bytes, 4 bits", v5, 16, 16, 138 + 64},
+        {"108 bytes, colours used 16", v4used, 16, 256, 122 + 64},
+        {"OS/2 64 bytes, 8 bits", os2, 256, 256, 78 + 1024},
+        {"OS/2 36 bytes, colours used 5", os2Used, 5, 5, 50 + 20},
+        {"OS/2 16 bytes, 252 entries by the offset", os2Short, 252, 252, 30 + 1008},
+        {"OS/2 16 bytes, no plausible offset", os2NoHint, 256, 256, 30 + 1024},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -124,20 +147,24 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
 }
 
 TEST_CASE("palette entries are widened; slots not in the file are black") {
-    auto parse = Parse(fixtures::BuildBmp(Paletted(8, 3)));  // colours used 0 says 256; only 3 + rows follow
-    BmpSpec spec = Paletted(4, 3);
-    spec.colorsUsed = 3;
-    parse = Parse(fixtures::BuildBmp(spec));
-    REQUIRE(parse.status.ok());
-    CHECK(parse.info.entryCount == 3);
-    const PaletteEntry16& second = parse.info.palette[1];
-    CHECK(second.flags == 0);
-    CHECK(second.red == 0x0101);
-    CHECK(second.green == 0x0202);
-    CHECK(second.blue == 0xFEFE);
-    for (int i = 3; i < kPaletteSlots; ++i) {
-        const PaletteEntry16& entry = parse.info.palette[i];
-        CHECK((entry.red | entry.green | entry.blue | entry.flags) == 0);
+    for (uint32_t headerSize : {40u, 12u, 64u, 36u, 124u}) {
+        CAPTURE(headerSize);
+        BmpSpec spec = Paletted(4, 3);
+        spec.headerSize = headerSize;
+        spec.colorsUsed = 3;
+        // (The core header has no colours used: the offset says 3 entries.)
+        auto parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.entryCount == 3);
+        const PaletteEntry16& third = parse.info.palette[2];  // after two entries of this header's size
+        CHECK(third.flags == 0);
+        CHECK(third.red == 0x0202);
+        CHECK(third.green == 0x0303);
+        CHECK(third.blue == 0xFDFD);
+        for (int i = 3; i < kPaletteSlots; ++i) {
+            const PaletteEntry16& entry = parse.info.palette[i];
+            CHECK((entry.red | entry.green | entry.blue | entry.flags) == 0);
+        }
     }
 }
 
@@ -185,6 +212,93 @@ TEST_CASE("bit-field masks, default masks and resolutions") {
         REQUIRE(parse.status.ok());
         CHECK(parse.info.xDpi == row.dpi);
         CHECK(parse.info.yDpi == row.dpi);
+    }
+}
+
+TEST_CASE("masks by header size and compression: held, following the header, or the defaults") {
+    struct Row {
+        const char* name;
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> held, after;
+        uint32_t red, green, blue, alpha;
+    };
+    const std::vector<uint32_t> bgra = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+    const std::vector<uint32_t> argb4444 = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    const std::vector<uint32_t> junk = {1, 2, 4, 0xFF000000};  // colour masks not used without bit fields
+    const Row rows[] = {
+        {"40, bit fields, 32 bits: the top byte is alpha", 40, 32, 3, {}, {0x3FF00000, 0xFFC00, 0x3FF},
+         0x3FF00000, 0xFFC00, 0x3FF, 0xFF000000},
+        {"40, alpha bit fields, 32 bits", 40, 32, 6, {}, bgra, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+        {"40, alpha bit fields, 16 bits", 40, 16, 6, {}, argb4444, 0x0F00, 0x00F0, 0x000F, 0xF000},
+        {"40, alpha bit fields, alpha above 16 bits", 40, 16, 6, {}, {0xF800, 0x07E0, 0x001F, 0xFFFF0000},
+         0xF800, 0x07E0, 0x001F, 0},
+        {"40, no compression, 32 bits", 40, 32, 0, {}, {}, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        {"52, bit fields, 16 bits", 52, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, 0xF800, 0x07E0, 0x001F, 0},
+        {"52, bit fields, 32 bits: no alpha mask, the top byte", 52, 32, 3, {0xFF, 0xFF00, 0xFF0000}, {}, 0xFF,
+         0xFF00, 0xFF0000, 0xFF000000},
+        {"52, alpha bit fields: alpha after the header", 52, 32, 6, {0xFF, 0xFF00, 0xFF0000}, {0xFF000000}, 0xFF,
+         0xFF00, 0xFF0000, 0xFF000000},
+        {"56, bit fields, alpha held", 56, 32, 3, bgra, {}, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+        {"56, bit fields, alpha 0: none", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, {}, 0xFF0000, 0xFF00, 0xFF, 0},
+        {"108, bit fields, 1-5-5-5", 108, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, {}, 0x7C00, 0x03E0, 0x001F,
+         0x8000},
+        {"124, alpha bit fields held", 124, 16, 6, argb4444, {}, 0x0F00, 0x00F0, 0x000F, 0xF000},
+        {"124, no compression: default colours, alpha held", 124, 32, 0, junk, {}, 0xFF0000, 0xFF00, 0xFF,
+         0xFF000000},
+        {"124, no compression, alpha 0", 124, 32, 0, {1, 2, 4, 0}, {}, 0xFF0000, 0xFF00, 0xFF, 0},
+        {"124, no compression, 16 bits, alpha outside the pixel", 124, 16, 0, junk, {}, 0x7C00, 0x03E0, 0x001F, 0},
+        {"124, no compression, 16 bits, alpha in bit 15", 124, 16, 0, {1, 2, 4, 0x8000}, {}, 0x7C00, 0x03E0,
+         0x001F, 0x8000},
+        {"124, 24 bits: no alpha", 124, 24, 0, junk, {}, 0, 0, 0, 0},
+        {"OS/2 64, 32 bits: the top byte", 64, 32, 0, {}, {}, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        BmpSpec spec;
+        spec.headerSize = row.headerSize;
+        spec.bitsPerPixel = row.bits;
+        spec.compression = row.compression;
+        spec.headerMasks = row.held;
+        spec.masks = row.after;
+        spec.pixels.assign(4, 0);
+        auto parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.redMask == row.red);
+        CHECK(parse.info.greenMask == row.green);
+        CHECK(parse.info.blueMask == row.blue);
+        CHECK(parse.info.alphaMask == row.alpha);
+        CHECK(parse.info.entryCount == 0);
+        CHECK(parse.info.pixelStart == 14 + row.headerSize + 4 * row.after.size());
+    }
+}
+
+TEST_CASE("a colour profile is passed over by the pixel-data offset and never read") {
+    struct Row {
+        const char* name;
+        uint32_t profileOffset, profileSize, gap;
+        uint32_t start;
+    };
+    // A 124-byte header over a 24-bit pixel; the header ends at 138.
+    const Row rows[] = {
+        {"embedded before the pixels", 124, 32, 32, 138 + 32},
+        {"embedded after the pixels", 128, 16, 0, 138},
+        {"offset inside the headers", 4, 200, 0, 138},
+        {"offset and size past the end", 0xFFFFFFF0, 0xFFFFFFFF, 0, 138},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        BmpSpec spec;
+        spec.headerSize = 124;
+        spec.colorSpace = 0x4D424544;  // 'MBED'
+        spec.profileOffset = row.profileOffset;
+        spec.profileSize = row.profileSize;
+        spec.gap = row.gap;
+        spec.pixels = {1, 2, 3, 0};
+        auto parse = Parse(fixtures::BuildBmp(spec));
+        REQUIRE(parse.status.ok());
+        CHECK(parse.info.pixelStart == row.start);
     }
 }
 
@@ -248,15 +362,13 @@ TEST_CASE("refusals carry their reason") {
          }),
          ReadFault::kTooLarge},
     };
-    for (uint32_t size : {0u, 11u, 13u, 39u, 41u, 0xFFFFFFFFu})
+    for (uint32_t size : {0u, 11u, 13u, 15u, 65u, 107u, 109u, 123u, 125u, 0xFFFFFFFFu})
         rows.push_back({"unknown header size", with([size](BmpSpec& s) { s.headerSize = size; }), ReadFault::kMalformed});
-    for (uint32_t size : {52u, 56u, 64u, 108u, 124u})
-        rows.push_back({"later header size", with([size](BmpSpec& s) { s.headerSize = size; }), ReadFault::kUnsupported});
     // Every bit count with every compression it cannot have.
     for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
-        for (uint32_t compression : {1u, 2u, 3u}) {
+        for (uint32_t compression : {1u, 2u, 3u, 6u}) {
             bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
-                        (compression == 3 && (bits == 16 || bits == 32));
+                        ((compression == 3 || compression == 6) && (bits == 16 || bits == 32));
             if (!fits)
                 rows.push_back({"unsupported pairing", with([=](BmpSpec& s) {
                                     s.bitsPerPixel = bits;
@@ -278,6 +390,30 @@ TEST_CASE("refusals carry their reason") {
     Bytes file = fixtures::BuildBmp(with([](BmpSpec&) {}));
     file[1] = 'A';
     CHECK(Parse(file).status.fault == ReadFault::kMalformed);
+
+    // Compressions this reader knows of but does not decode say which.
+    struct Named {
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        std::string text;
+    };
+    for (const Named& row : {Named{64, 1, 3, "Huffman 1D compression not supported"},
+                             Named{40, 24, 4, "embedded JPEG not supported"},
+                             Named{124, 24, 5, "embedded PNG not supported"},
+                             Named{64, 24, 4, "RLE24 compression not supported"},
+                             Named{64, 32, 6, "unknown compression"}, Named{64, 24, 5, "unknown compression"},
+                             Named{124, 32, 7, "unknown compression"}}) {
+        CAPTURE(row.headerSize);
+        CAPTURE(row.compression);
+        auto parse = Parse(fixtures::BuildBmp(with([&](BmpSpec& s) {
+            s.headerSize = row.headerSize;
+            s.bitsPerPixel = row.bits;
+            s.compression = row.compression;
+        })));
+        CHECK(parse.status.fault == ReadFault::kUnsupported);
+        CHECK(std::string(parse.status.text) == row.text);
+    }
 }
 
 TEST_CASE("a file cut anywhere in its headers, masks or palette is truncated") {
@@ -288,7 +424,24 @@ TEST_CASE("a file cut anywhere in its headers, masks or palette is truncated") {
     fields.bitsPerPixel = 32;
     fields.compression = 3;
     fields.masks = {0xFF, 0xFF00, 0xFF0000};
-    for (const BmpSpec& spec : {paletted, core, fields}) {
+    BmpSpec alphaFields = fields;  // four masks after the header
+    alphaFields.compression = 6;
+    alphaFields.masks.push_back(0xFF000000);
+    BmpSpec v2AlphaFields = alphaFields;  // three held, one after
+    v2AlphaFields.headerSize = 52;
+    v2AlphaFields.headerMasks = {0xFF, 0xFF00, 0xFF0000};
+    v2AlphaFields.masks = {0xFF000000};
+    BmpSpec v5 = paletted;
+    v5.headerSize = 124;
+    v5.colorSpace = 0x4C494E4B;  // 'LINK'
+    v5.profileOffset = 4000;
+    v5.profileSize = 20;
+    BmpSpec os2 = paletted;
+    os2.headerSize = 64;
+    BmpSpec os2Short = paletted;
+    os2Short.headerSize = 20;
+    for (const BmpSpec& spec : {paletted, core, fields, alphaFields, v2AlphaFields, v5, os2, os2Short}) {
+        CAPTURE(spec.headerSize);
         Bytes file = fixtures::BuildBmp(spec);
         auto whole = Parse(file);
         REQUIRE(whole.status.ok());
@@ -312,10 +465,23 @@ TEST_CASE("result codes: host codes pass, every reason is kErrGeneric") {
     }
 }
 
-TEST_CASE("the layout table knows the two headers read") {
-    REQUIRE(bmp::FindHeaderLayout(12) != nullptr);
-    REQUIRE(bmp::FindHeaderLayout(40) != nullptr);
-    CHECK(bmp::FindHeaderLayout(12)->paletteEntryBytes == 3);
-    CHECK(bmp::FindHeaderLayout(40)->paletteEntryBytes == 4);
-    CHECK(bmp::FindHeaderLayout(108) == nullptr);
+TEST_CASE("the layout table: which sizes are read, and how") {
+    using bmp::CompressionCodes;
+    for (uint32_t size = 0; size <= 130; ++size) {
+        CAPTURE(size);
+        const auto layout = bmp::FindHeaderLayout(size);
+        const bool windows = size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+        const bool os2 = size >= 16 && size <= 64 && !windows;
+        REQUIRE(layout.has_value() == (size == 12 || windows || os2));
+        if (!layout) continue;
+        CHECK(layout->size == size);
+        CHECK(layout->paletteEntryBytes == (size == 12 ? 3 : 4));
+        CHECK(layout->codes == (os2 ? CompressionCodes::kOs2 : CompressionCodes::kWindows));
+        CHECK(layout->masksHeld == (size == 52 ? 3 : size >= 56 && windows ? 4 : 0));
+        // A shortened header has only the fields that fit whole.
+        CHECK((layout->compression.bytes != 0) == (size >= 20));
+        CHECK((layout->colorsUsed.bytes != 0) == (size >= 36));
+        CHECK((layout->colorsImportant.bytes != 0) == (size >= 40));
+    }
+    CHECK_FALSE(bmp::FindHeaderLayout(0xFFFFFFFF).has_value());
 }

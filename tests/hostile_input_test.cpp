@@ -109,8 +109,34 @@ std::vector<Case> Cases() {
         cases.push_back({std::move(name), fixtures::BuildBmp(spec), want});
     };
 
-    // A file cut at every byte of its headers and palette, and in its rows.
-    for (const BmpSpec& spec : {Indexed8(16), With(Indexed8(), [](BmpSpec& s) { s.headerSize = 12; }), Rgb24()}) {
+    // A file cut at every byte of its headers, masks and palette, and in
+    // its rows: every field of every header size cut short.
+    const BmpSpec v5 = With(Indexed8(16), [](BmpSpec& s) {
+        s.headerSize = 124;
+        s.colorsUsed = 16;
+        s.colorSpace = 0x4C494E4B;  // 'LINK': a profile named by a path, past the pixels
+        s.profileOffset = 124 + 64 + 16;
+        s.profileSize = 12;
+    });
+    const BmpSpec v3 = With(Fields(32, {}), [](BmpSpec& s) {
+        s.headerSize = 56;
+        s.headerMasks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    });
+    const BmpSpec v2Alpha = With(Fields(16, {0x8000}), [](BmpSpec& s) {
+        s.headerSize = 52;
+        s.compression = 6;
+        s.headerMasks = {0x7C00, 0x03E0, 0x001F};
+    });
+    const BmpSpec alpha40 = With(Fields(16, {0x0F00, 0x00F0, 0x000F, 0xF000}), [](BmpSpec& s) { s.compression = 6; });
+    const BmpSpec os2 = With(Indexed8(16), [](BmpSpec& s) {
+        s.headerSize = 64;
+        s.colorsUsed = 16;
+    });
+    const BmpSpec os2Short = With(Indexed8(256), [](BmpSpec& s) { s.headerSize = 16; });
+    for (const BmpSpec& spec : {v5, v3, v2Alpha, alpha40, os2, os2Short})
+        add("whole, header size " + std::to_string(spec.headerSize), spec, kDecodes);
+    for (const BmpSpec& spec : {Indexed8(16), With(Indexed8(), [](BmpSpec& s) { s.headerSize = 12; }), Rgb24(), v5, v3,
+                                v2Alpha, alpha40, os2, os2Short}) {
         Bytes file = fixtures::BuildBmp(spec);
         for (size_t cut = 0; cut < file.size(); ++cut)
             cases.push_back({"cut at " + std::to_string(cut) + " of " + std::to_string(file.size()),
@@ -139,18 +165,23 @@ std::vector<Case> Cases() {
         }),
         kErrGeneric);
 
-    for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
-        for (uint32_t compression : {1u, 2u, 3u, 4u, 5u, 6u, 0xFFFFFFFFu}) {
-            bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
-                        (compression == 3 && (bits == 16 || bits == 32));
-            if (fits) continue;
-            add("bits " + std::to_string(bits) + " with compression " + std::to_string(compression),
-                With(Rgb24(), [=](BmpSpec& s) {
-                    s.bitsPerPixel = bits;
-                    s.compression = compression;
-                }),
-                kErrGeneric);
-        }
+    // The OS/2 header has no bit fields: its 3 and 4 are Huffman and RLE24.
+    for (uint32_t headerSize : {40u, 124u, 64u})
+        for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
+            for (uint32_t compression : {1u, 2u, 3u, 4u, 5u, 6u, 0xFFFFFFFFu}) {
+                bool bitFields = headerSize != 64 && (compression == 3 || compression == 6);
+                bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                            (bitFields && (bits == 16 || bits == 32));
+                if (fits) continue;
+                add("header size " + std::to_string(headerSize) + ", bits " + std::to_string(bits) +
+                        " with compression " + std::to_string(compression),
+                    With(Rgb24(), [=](BmpSpec& s) {
+                        s.headerSize = headerSize;
+                        s.bitsPerPixel = bits;
+                        s.compression = compression;
+                    }),
+                    kErrGeneric);
+            }
     for (uint16_t bits : {0, 3, 5, 7, 9, 15, 17, 31, 33, 64, 0xFFFF})
         add("bits " + std::to_string(bits), With(Rgb24(), [=](BmpSpec& s) { s.bitsPerPixel = bits; }), kErrGeneric);
 
@@ -171,7 +202,58 @@ std::vector<Case> Cases() {
         add(depth + "masks wider than the pixel", Fields(bits, {0xFFFF0000, 0x0001FFFF, 0x80000000}), kDecodes);
         add(depth + "masks missing", With(Fields(bits, {}), [](BmpSpec& s) { s.pixels.resize(s.pixels.size() - 12); }),
             kErrGeneric);
+        // Alpha masks: overlapping the colours, wholly overlapping, beyond
+        // the pixel, non-contiguous, held in the header or after it.
+        add(depth + "alpha over red, after the header", With(Fields(bits, {0x7C00, 0x03E0, 0x001F, 0x7C00}), [](BmpSpec& s) {
+                s.compression = 6;
+            }),
+            kDecodes);
+        add(depth + "alpha masks missing", With(Fields(bits, {}), [](BmpSpec& s) {
+                s.compression = 6;
+                s.pixels.resize(s.pixels.size() - 16);
+            }),
+            kErrGeneric);
+        add(depth + "52 bytes, alpha mask missing", With(Fields(bits, {}), [](BmpSpec& s) {
+                s.headerSize = 52;
+                s.compression = 6;
+                s.headerMasks = {0xF800, 0x07E0, 0x001F};
+                s.pixels.clear();
+            }),
+            kErrGeneric);
+        for (const std::vector<uint32_t>& held :
+             {std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFF, 0x0FF0, 0x00FF, 0xFFFF},
+              {0, 0, 0, 0}, {0x7C00, 0x03E0, 0x001F, 0xFFFF0000}, {0xA5A5, 0x5A5A, 0x0F0F, 0xF0F0}})
+            for (uint32_t headerSize : {56u, 108u, 124u})
+                for (uint32_t compression : {0u, 3u, 6u})
+                    add(depth + "held masks, header size " + std::to_string(headerSize) + ", compression " +
+                            std::to_string(compression),
+                        With(Fields(bits, {}), [&](BmpSpec& s) {
+                            s.headerSize = headerSize;
+                            s.compression = compression;
+                            s.headerMasks = held;
+                        }),
+                        kDecodes);
     }
+
+    // A colour profile is never read, whatever its offset and size say.
+    struct Profile {
+        const char* name;
+        uint32_t offset, size;
+    };
+    for (const Profile& profile : {Profile{"past the end", 0x7FFFFFF0, 0x100}, Profile{"all ones", 0xFFFFFFFF, 0xFFFFFFFF},
+                                   Profile{"inside the file header", 0xFFFFFFF2, 14},
+                                   Profile{"inside the information header", 0, 124},
+                                   Profile{"over the pixels", 124, 36}, Profile{"offset plus size overflowing", 200, 0xFFFFFFFF},
+                                   Profile{"size 0", 124, 0}})
+        for (uint32_t colorSpace : {0x4D424544u, 0x4C494E4Bu})  // 'MBED', 'LINK'
+            add(std::string("profile ") + profile.name + ", colour space " + std::to_string(colorSpace),
+                With(Rgb24(), [&](BmpSpec& s) {
+                    s.headerSize = 124;
+                    s.colorSpace = colorSpace;
+                    s.profileOffset = profile.offset;
+                    s.profileSize = profile.size;
+                }),
+                kDecodes);
 
     add("RLE8 move past the image end", Rle(8, 4, 3, {2, 1, 0, 2, 1, 9, 5, 5, 0, 1}), kDecodes);
     add("RLE8 move past the row end", Rle(8, 4, 2, {0, 2, 250, 0, 3, 3, 0, 0, 0, 1}), kDecodes);
@@ -195,9 +277,14 @@ std::vector<Case> Cases() {
     add("RLE8 with an empty stream", Rle(8, 4, 4, {}), kErrEndOfData);
     add("RLE8 only ends of line", Rle(8, 4, 100, Bytes(100 * 2, 0)), kDecodes);
 
-    for (uint32_t size : {0u, 11u, 13u, 39u, 41u, 64u, 108u, 124u, 0xFFFFFFFFu})
+    // Every header size up to past the largest: the core header, the OS/2
+    // sizes from 16 to 64 (40, 52 and 56 are the Windows ones), 108 and 124.
+    for (uint32_t size = 0; size <= 130; ++size) {
+        bool read = size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
         add("header size " + std::to_string(size), With(Rgb24(), [=](BmpSpec& s) { s.headerSize = size; }),
-            kErrGeneric);
+            read ? kDecodes : kErrGeneric);
+    }
+    add("header size 2^32-1", With(Rgb24(), [](BmpSpec& s) { s.headerSize = 0xFFFFFFFF; }), kErrGeneric);
 
     add("pixel offset inside the headers", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 20; }), kDecodes);
     add("pixel offset inside the palette", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 100; }), kDecodes);
@@ -214,12 +301,23 @@ std::vector<Case> Cases() {
         kDecodes);
     add("core header, short palette by its offset", With(Indexed8(252), [](BmpSpec& s) { s.headerSize = 12; }),
         kDecodes);
+    add("OS/2 16 bytes, short palette by its offset", With(Indexed8(252), [](BmpSpec& s) { s.headerSize = 16; }),
+        kDecodes);
+    add("OS/2 16 bytes, offset inside the header: a full palette, no rows left",
+        With(Indexed8(252), [](BmpSpec& s) {
+            s.headerSize = 16;
+            s.pixelOffset = 20;
+        }),
+        kErrGeneric);
     add("core header, 2 bits", With(Indexed8(4), [](BmpSpec& s) {
             s.headerSize = 12;
             s.bitsPerPixel = 2;
         }),
         kDecodes);
 
+    // The fuzz seeds are whole files of every kind read.
+    for (const fixtures::NamedFile& seed : fixtures::SmallFixtures())
+        cases.push_back({"seed " + seed.name, seed.bytes, kDecodes});
     for (const EmbeddedFile& crasher : CrasherFiles())
         cases.push_back({"crasher " + crasher.name, crasher.bytes, -1 /* any clean result */});
     return cases;

@@ -4,22 +4,33 @@
 // Linux 64, Linux 32 and Windows programs compare against the same files.
 //
 // Which tool is the oracle, case by case (the manifest says it for each):
-// - ImageMagick for the files it writes (BMP2 core headers, BMP3, RLE8) and
-//   for the hand-built files; Pillow agrees on all of them but those below.
+// - ImageMagick for the files it writes in every flavour (BMP2 core
+//   headers; BMP3; BMP with its 124- and 108-byte headers, alpha masks,
+//   RLE8, the 16-bit subtypes and embedded profiles) and for most
+//   hand-built files; Pillow agrees on most of them but those below.
 // - Pillow for the files it writes (modes 1, L, P, RGB); ImageMagick agrees.
 // - ImageMagick where they disagree, since it follows the format: Pillow 9.4
 //   misplaces pixels after an RLE move, refuses bit fields other than
-//   5-5-5, 5-6-5 and 8-8-8, widens 5- and 6-bit fields without repeating
-//   their top bits, and reads the fourth byte of a 32-bit pixel as padding
-//   where the format makes it alpha.
-// - For the 16- and 32-bit subtypes, ImageMagick's decode of its own
-//   124-byte-header file, whose pixels and masks the test file keeps under
-//   a 40-byte header.
-// - The builder's own pixels for 2-bit files, which neither tool reads, and
-//   for 4-4-4 and 10-10-10 bit fields, which Pillow refuses and ImageMagick
-//   scales its own way (a 4-bit field only shifted, so its white is 240; a
-//   10-bit one rounded): this reader repeats a narrow field's bits, so that
-//   white stays 255, and keeps the top 8 bits of a wide one.
+//   5-5-5, 5-6-5 and 8-8-8 and the 52- and 56-byte headers, widens 5- and
+//   6-bit fields without repeating their top bits, and reads the fourth
+//   byte of a 32-bit pixel as padding where the format makes it alpha.
+// - Pillow for the 64-byte OS/2 header, after which ImageMagick reads
+//   3-byte palette entries where the header has 4-byte ones.
+// - ImageMagick's decode of its own file where the test file is that file
+//   rewritten: its 16- and 32-bit subtypes under a 40-byte header, and its
+//   embedded profile moved before the pixels.
+// - ImageMagick's decode with narrow fields widened by repeating their bits
+//   for the ARGB4444 and ARGB1555 subtypes: it scales a 4-bit field by
+//   shifting alone (its white is 240) and a 1-bit alpha to 128, where this
+//   reader gives 255 to a field's largest value.
+// - Colours only (3 channels) where the tools drop alpha that this reader
+//   keeps: an uncompressed 32-bit pixel under a 124-byte header, and a
+//   52-byte header (no alpha mask: the top byte is alpha).
+// - The builder's own pixels for 2-bit files, which neither tool reads; for
+//   compression 6 and the OS/2 header shortened to 16 bytes, which neither
+//   reads either; and for 4-4-4 and 10-10-10 bit fields, which Pillow
+//   refuses and ImageMagick scales its own way (a 10-bit field rounded):
+//   this reader keeps the top 8 bits of a wide field.
 #include "refhost/read_bmp.h"
 #include "tests/support/module_fixture.h"
 

@@ -67,18 +67,36 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
         uint32_t headerSize;
         std::vector<int32_t> kinds;
         int32_t order;
+        uint32_t compression = 0;
+        std::vector<uint32_t> heldMasks = {};
     };
+    const std::vector<int32_t> rgba = {kPixelRGBA, kPixelRGB};
+    const std::vector<uint32_t> noAlpha = {0xFF0000, 0xFF00, 0xFF, 0};
     const Row rows[] = {
         {1, 2, 40, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {4, -2, 40, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
         {8, 2, 12, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {16, 2, 40, {kPixelRGB}, kRowsBottomUp},
-        {24, -2, 40, {kPixelRGB}, kRowsTopDown},               {32, 2, 40, {kPixelRGBA, kPixelRGB}, kRowsBottomUp},
+        {24, -2, 40, {kPixelRGB}, kRowsTopDown},               {32, 2, 40, rgba, kRowsBottomUp},
+        // An alpha mask held in the header decides; without one, the 40-byte rules.
+        {8, -2, 124, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
+        {16, 2, 108, rgba, kRowsBottomUp, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {16, 2, 124, {kPixelRGB}, kRowsBottomUp, 3, {0xF800, 0x07E0, 0x001F, 0}},
+        {16, 2, 124, {kPixelRGB}, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},  // alpha outside the pixel
+        {32, 2, 124, {kPixelRGB}, kRowsBottomUp, 3, noAlpha},
+        {32, 2, 56, {kPixelRGB}, kRowsBottomUp, 0, noAlpha},
+        {32, 2, 52, rgba, kRowsBottomUp, 3, {0xFF0000, 0xFF00, 0xFF}},
+        {24, 2, 124, {kPixelRGB}, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},
+        {32, -2, 64, rgba, kRowsTopDown},
+        {8, 2, 16, {kPixelIndexed, kPixelRGB}, kRowsBottomUp},
     };
     for (const Row& row : rows) {
         CAPTURE(row.bits);
         CAPTURE(row.height);
+        CAPTURE(row.headerSize);
         HostSession session;
         BmpSpec spec;
         spec.headerSize = row.headerSize;
+        spec.compression = row.compression;
+        spec.headerMasks = row.heldMasks;
         spec.width = 3;
         spec.height = row.height;
         spec.bitsPerPixel = row.bits;
@@ -171,6 +189,26 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
     wide32.compression = 3;
     wide32.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};  // 10 bits each: the top 8 count
     wide32.pixels = {0xFF, 0x03, 0x00, 0x20};              // red 0x200, green 0, blue 0x3FF, alpha 0x20
+    BmpSpec argb1555 = rgb16;  // a 108-byte header with the alpha mask
+    argb1555.headerSize = 108;
+    argb1555.compression = 3;
+    argb1555.headerMasks = {0x7C00, 0x03E0, 0x001F, 0x8000};
+    argb1555.pixels = {0xFF, 0x7F, 0x21, 0x84};  // white, transparent; (8, 8, 8), opaque
+    BmpSpec argb4444 = rgb16;  // alpha bit fields: four masks after a 40-byte header
+    argb4444.compression = 6;
+    argb4444.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    argb4444.pixels = {0x23, 0x71, 0x0F, 0xF0};  // (17, 34, 51, 119); blue, opaque
+    BmpSpec bgra = rgb32;  // alpha in the low byte, the masks held in a 56-byte header
+    bgra.headerSize = 56;
+    bgra.compression = 3;
+    bgra.headerMasks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+    BmpSpec noAlpha32 = rgb32;  // a 124-byte header that says: no alpha
+    noAlpha32.headerSize = 124;
+    noAlpha32.headerMasks = {0, 0, 0, 0};
+    BmpSpec os2 = four;  // 4-byte palette entries
+    os2.headerSize = 64;
+    BmpSpec os2Short = os2;
+    os2Short.headerSize = 24;
     const Row rows[] = {
         {"1-bit indexed", one, kPixelIndexed, "a040"},
         {"1-bit RGB", one, kPixelRGB, "ffffff000000ffffff000000000000000000000000000000000000ffffff"},
@@ -184,6 +222,13 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
         {"32-bit RGBA", rgb32, kPixelRGBA, "11223380"},
         {"32-bit RGB", rgb32, kPixelRGB, "112233"},
         {"32-bit 10-10-10 fields", wide32, kPixelRGBA, "8000ff20"},
+        {"16-bit 1-5-5-5 RGBA", argb1555, kPixelRGBA, "ffffff00080808ff"},
+        {"16-bit 1-5-5-5 RGB", argb1555, kPixelRGB, "ffffff080808"},
+        {"16-bit 4-4-4-4 RGBA", argb4444, kPixelRGBA, "112233770000ffff"},
+        {"32-bit alpha in the low byte", bgra, kPixelRGBA, "22118033"},
+        {"32-bit without alpha", noAlpha32, kPixelRGB, "112233"},
+        {"OS/2 4-bit RGB", os2, kPixelRGB, "00ff00ff007f11ee08"},
+        {"OS/2 24 bytes, 4-bit RGB", os2Short, kPixelRGB, "00ff00ff007f11ee08"},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -241,6 +286,26 @@ TEST_CASE("resolutions: 72 dpi unless both are given") {
         REQUIRE(outcome.result == kVekOk);
         CHECK(outcome.receptor->announced()->xDpi == row.wantX);
         CHECK(outcome.receptor->announced()->yDpi == row.wantY);
+    }
+}
+
+TEST_CASE("RGBA is refused for pixels without alpha") {
+    BmpSpec noAlpha32;  // a 124-byte header whose alpha mask is 0
+    noAlpha32.headerSize = 124;
+    noAlpha32.bitsPerPixel = 32;
+    noAlpha32.pixels = {1, 2, 3, 4};
+    BmpSpec rgb16 = noAlpha32;  // 16 bits with no alpha mask
+    rgb16.bitsPerPixel = 16;
+    rgb16.headerSize = 40;
+    for (const BmpSpec& spec : {noAlpha32, rgb16}) {
+        CAPTURE(spec.bitsPerPixel);
+        HostSession session;
+        ReceptorPlan plan;
+        plan.answerKind = kPixelRGBA;
+        auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+        CHECK(outcome.result == kErrGeneric);
+        CHECK_FALSE(outcome.receptor->announced().has_value());
+        CheckBalanced(session.env);
     }
 }
 

@@ -58,6 +58,23 @@ Bytes Unpack16(std::initializer_list<uint16_t> pixels, uint32_t r, uint32_t g, u
     return out;
 }
 
+// RGBA from 16-bit pixels; its colour bytes must equal the RGB converter's.
+Bytes Unpack16Rgba(std::initializer_list<uint16_t> pixels, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    Bytes source;
+    for (uint16_t p : pixels) {
+        source.push_back(static_cast<uint8_t>(p));
+        source.push_back(static_cast<uint8_t>(p >> 8));
+    }
+    Bytes out(pixels.size() * 4 + 4, kGuard);
+    bmp::UnpackMasked16ToRGBA(out.data(), source.data(), static_cast<uint32_t>(pixels.size()), r, g, b, a);
+    for (size_t i = pixels.size() * 4; i < out.size(); ++i) REQUIRE(out[i] == kGuard);
+    out.resize(pixels.size() * 4);
+    const Bytes rgb = Unpack16(pixels, r, g, b);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        CHECK(Bytes(out.begin() + 4 * i, out.begin() + 4 * i + 3) == Bytes(rgb.begin() + 3 * i, rgb.begin() + 3 * i + 3));
+    return out;
+}
+
 Bytes Unpack32(uint32_t pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     uint8_t source[4] = {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel >> 16),
                          static_cast<uint8_t>(pixel >> 24)};
@@ -99,6 +116,7 @@ TEST_CASE("exact-size sources: converters never read past the pixels they need")
         bmp::ExpandIndexed4(out.data(), in4.data(), count, &format);
         bmp::ExpandIndexed8(out.data(), in8.data(), count, &format);
         bmp::UnpackMasked16ToRGB(out.data(), in16.data(), count, 0x7C00, 0x03E0, 0x1F);
+        bmp::UnpackMasked16ToRGBA(out.data(), in16.data(), count, 0x7C00, 0x03E0, 0x1F, 0x8000);
         bmp::SwapRedBlue24(out.data(), in24.data(), count);
         bmp::UnpackMasked32ToRGBA(out.data(), in32.data(), count, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
         CHECK(out[0] == 0x5A);  // the last converter's first byte: blue of 0x5A5A5A5A
@@ -132,6 +150,17 @@ TEST_CASE("16-bit fields: widened by repeating bits, wider ones keep their top 8
     // A non-contiguous mask: only its lowest run counts.
     CHECK(Unpack16({0x0F0F}, 0x0F0F, 0, 0) == Bytes{255, 0, 0});
     CHECK(Unpack16({0x0F00}, 0x0F0F, 0, 0) == Bytes{0, 0, 0});
+}
+
+TEST_CASE("16-bit fields with alpha: 1-5-5-5, 4-4-4-4, and alpha masks no writer would choose") {
+    CHECK(Unpack16Rgba({0xFFFF, 0x7FFF, 0x8421}, 0x7C00, 0x03E0, 0x001F, 0x8000) ==
+          Bytes{255, 255, 255, 255, 255, 255, 255, 0, 8, 8, 8, 255});
+    CHECK(Unpack16Rgba({0xF123, 0x7FFF}, 0x0F00, 0x00F0, 0x000F, 0xF000) ==
+          Bytes{0x11, 0x22, 0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0x77});
+    // Alpha over the red field, alpha above the 16 bits, a zero alpha mask.
+    CHECK(Unpack16Rgba({0x4000}, 0x7C00, 0x03E0, 0x001F, 0x7C00) == Bytes{132, 0, 0, 132});
+    CHECK(Unpack16Rgba({0xFFFF}, 0x7C00, 0x03E0, 0x001F, 0xFFFF0000) == Bytes{255, 255, 255, 0});
+    CHECK(Unpack16Rgba({0xFFFF}, 0x7C00, 0x03E0, 0x001F, 0) == Bytes{255, 255, 255, 0});
 }
 
 TEST_CASE("32-bit fields: byte masks, 10-bit fields, all ones and the empty mask") {

@@ -24,25 +24,37 @@ Bytes BuildBmp(const BmpSpec& spec) {
     Put32(out, 0);  // file size, below
     Put32(out, 0);
     Put32(out, 0);  // pixel offset, below
-    Put32(out, spec.headerSize);
     const bool core = spec.headerSize == 12;
+    Bytes info;
+    Put32(info, spec.headerSize);
     if (core) {
-        Put16(out, static_cast<uint32_t>(spec.width) & 0xFFFF);
-        Put16(out, static_cast<uint32_t>(spec.height) & 0xFFFF);
-        Put16(out, spec.planes);
-        Put16(out, spec.bitsPerPixel);
+        Put16(info, static_cast<uint32_t>(spec.width) & 0xFFFF);
+        Put16(info, static_cast<uint32_t>(spec.height) & 0xFFFF);
+        Put16(info, spec.planes);
+        Put16(info, spec.bitsPerPixel);
     } else {
-        Put32(out, static_cast<uint32_t>(spec.width));
-        Put32(out, static_cast<uint32_t>(spec.height));
-        Put16(out, spec.planes);
-        Put16(out, spec.bitsPerPixel);
-        Put32(out, spec.compression);
-        Put32(out, spec.imageSize);
-        Put32(out, static_cast<uint32_t>(spec.xPixelsPerMetre));
-        Put32(out, static_cast<uint32_t>(spec.yPixelsPerMetre));
-        Put32(out, spec.colorsUsed);
-        Put32(out, spec.colorsImportant);
+        Put32(info, static_cast<uint32_t>(spec.width));
+        Put32(info, static_cast<uint32_t>(spec.height));
+        Put16(info, spec.planes);
+        Put16(info, spec.bitsPerPixel);
+        Put32(info, spec.compression);
+        Put32(info, spec.imageSize);
+        Put32(info, static_cast<uint32_t>(spec.xPixelsPerMetre));
+        Put32(info, static_cast<uint32_t>(spec.yPixelsPerMetre));
+        Put32(info, spec.colorsUsed);
+        Put32(info, spec.colorsImportant);
+        const uint32_t size = spec.headerSize;
+        if (size == 52 || size == 56 || size == 108 || size == 124) {
+            for (size_t i = 0; i < 4; ++i) Put32(info, i < spec.headerMasks.size() ? spec.headerMasks[i] : 0);
+            Put32(info, spec.colorSpace);
+            info.resize(info.size() + 36 + 12 + 4, 0);  // end points, gamma, rendering intent
+            Put32(info, spec.profileOffset);
+            Put32(info, spec.profileSize);
+            Put32(info, 0);
+        }
+        if (size >= 16 && size <= 124) info.resize(size, 0);
     }
+    out.insert(out.end(), info.begin(), info.end());
     for (uint32_t mask : spec.masks) Put32(out, mask);
     for (const Rgb& entry : spec.palette) {
         out.push_back(entry[2]);
@@ -161,6 +173,52 @@ std::vector<NamedFile> SmallFixtures() {
     fields.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
     fields.pixels = Pattern(3, 2, 32);
     files.push_back({"fields101010.bmp", BuildBmp(fields)});
+
+    // The later headers: masks held in the header or after it, alpha masks,
+    // compression 6, a colour profile before the pixels, the OS/2 header and
+    // a shortened form of it.
+    struct Later {
+        const char* name;
+        uint32_t headerSize;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> held, after;
+    };
+    const Later later[] = {
+        {"v2_565.bmp", 52, 16, 3, {0xF800, 0x07E0, 0x001F}, {}},
+        {"v3_4444.bmp", 56, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, {}},
+        {"v4_1555.bmp", 108, 16, 0, {0, 0, 0, 0x8000}, {}},
+        {"v5_profile32.bmp", 124, 32, 3, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, {}},
+        {"alpha_fields32.bmp", 40, 32, 6, {}, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+    };
+    for (const Later& row : later) {
+        BmpSpec spec;
+        spec.headerSize = row.headerSize;
+        spec.width = 3;
+        spec.height = 2;
+        spec.bitsPerPixel = row.bits;
+        spec.compression = row.compression;
+        spec.headerMasks = row.held;
+        spec.masks = row.after;
+        if (row.headerSize == 124) {
+            spec.colorSpace = 0x4D424544;  // 'MBED'
+            spec.profileOffset = 124;
+            spec.profileSize = 8;
+            spec.gap = 8;
+        }
+        spec.pixels = Pattern(3, 2, row.bits);
+        files.push_back({row.name, BuildBmp(spec)});
+    }
+    for (uint32_t size : {64u, 16u}) {
+        BmpSpec os2;
+        os2.headerSize = size;
+        os2.width = 5;
+        os2.height = 3;
+        os2.bitsPerPixel = 8;
+        os2.palette = Ramp(256);
+        os2.pixels = Pattern(5, 3, 8);
+        files.push_back({"os2_" + std::to_string(size) + ".bmp", BuildBmp(os2)});
+    }
 
     BmpSpec rle8;
     rle8.width = 6;

@@ -15,7 +15,11 @@ using Bytes = std::vector<uint8_t>;
 using Rgb = std::array<uint8_t, 3>;
 
 struct BmpSpec {
-    uint32_t headerSize = 40;  // 12 writes the core header; any other value the 40-byte layout
+    // 12 writes the core header; 16 to 124 that many bytes of the 40-byte
+    // fields followed by those of the 52- to 124-byte headers (zeros past 40
+    // for the OS/2 header sizes), cut at the size; any other value the
+    // 40-byte fields under that size.
+    uint32_t headerSize = 40;
     int32_t width = 1;         // stored as 16 bits unsigned in a core header
     int32_t height = 1;
     uint16_t planes = 1;
@@ -26,7 +30,11 @@ struct BmpSpec {
     int32_t yPixelsPerMetre = 2835;
     uint32_t colorsUsed = 0;
     uint32_t colorsImportant = 0;
-    std::vector<uint32_t> masks;  // written right after the header
+    std::vector<uint32_t> masks;        // written right after the header
+    std::vector<uint32_t> headerMasks;  // red, green, blue, alpha, held in a 52- to 124-byte header
+    uint32_t colorSpace = 0;            // 108 and 124 bytes
+    uint32_t profileOffset = 0;         // 124 bytes: from the start of the information header
+    uint32_t profileSize = 0;
     std::vector<Rgb> palette;     // red, green, blue; stored as 3 or 4 bytes by header
     uint32_t gap = 0;             // bytes between the palette and the pixels
     std::optional<uint32_t> pixelOffset;  // default: where the pixels are put
