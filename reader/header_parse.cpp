@@ -121,6 +121,9 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
     }
     if (width > kMaxDimension || height > kMaxDimension)
         return ReadStatus::Fail(ReadFault::kTooLarge, "width or height above 2^24");
+    // Rows without a single pixel: no reader shows such a file, and it would
+    // cost a host millions of calls for an image of no bytes at all.
+    if (width == 0 && height != 0) return ReadStatus::Fail(ReadFault::kMalformed, "rows of width 0");
     info->width = static_cast<int32_t>(width);
     info->height = static_cast<int32_t>(height);
 

@@ -143,7 +143,9 @@ std::vector<Case> Cases() {
                              Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), kErrGeneric});
     }
 
-    for (int32_t width : {0, 1}) add("width " + std::to_string(width), Rgb24(width, 2), kDecodes);
+    add("width 1", Rgb24(1, 2), kDecodes);
+    add("width 0 with rows", Rgb24(0, 2), kErrGeneric);
+    add("width 0 and height 0", Rgb24(0, 0), kDecodes);
     add("width 65535 in a tiny file", With(Rgb24(1, 1), [](BmpSpec& s) { s.width = 65535; }), kErrGeneric);
     add("width -1", With(Rgb24(), [](BmpSpec& s) { s.width = -1; }), kErrGeneric);
     add("width 2^31-1", With(Rgb24(), [](BmpSpec& s) { s.width = INT32_MAX; }), kErrGeneric);
@@ -272,6 +274,8 @@ std::vector<Case> Cases() {
     add("RLE8 end of line and end of bitmap after the last row", Rle(8, 1, 1, {1, 5, 0, 0, 0, 1}), kDecodes);
     add("RLE4 end of bitmap after the last row", Rle(4, 1, 1, {1, 0x50, 0, 1}), kDecodes);
     add("RLE8 huge image, early end of bitmap", Rle(8, 65535, 65535, {0, 1}), kDecodes);
+    // A tiny file whose rows are nearly all made up by the decoder.
+    add("RLE8 of width 1 and a million rows, early end of bitmap", Rle(8, 1, 1 << 20, {0, 1}), kDecodes);
     add("RLE4 top-down", With(Rle(4, 4, 2, {4, 0x12, 0, 0, 0, 2, 1, 0, 2, 0x34, 0, 1}), [](BmpSpec& s) { s.height = -2; }),
         kDecodes);
     add("RLE8 with an empty stream", Rle(8, 4, 4, {}), kErrEndOfData);
