@@ -37,6 +37,7 @@ const char* CompressionName(uint32_t compression) {
         case bmp::kCompressionRle8: return "rle8";
         case bmp::kCompressionRle4: return "rle4";
         case bmp::kCompressionBitFields: return "bitfields";
+        case bmp::kCompressionAlphaBitFields: return "alpha-bitfields";
         default: return "other";
     }
 }
