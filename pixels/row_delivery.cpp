@@ -1,6 +1,7 @@
 #include "pixels/row_delivery.h"
 
 #include "pixels/row_converters.h"
+#include "pixels/row_kernels.h"
 
 #include <cstring>
 
@@ -42,7 +43,10 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
                 UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
             break;
         case 24:
-            SwapRedBlue24(out, storedRow, width);
+            if (info_.format.pixelKind == kPixelRGBA)
+                FastKernels().swapRedBlueTo32(out, storedRow, width);
+            else
+                SwapRedBlue24(out, storedRow, width);
             break;
         default:
             if (info_.format.pixelKind == kPixelRGBA)

@@ -19,7 +19,8 @@ namespace bmp {
 namespace {
 
 // What the reader offers, most wanted first: indices for a palette image,
-// RGBA for pixels with alpha, RGB for every image.
+// RGBA for pixels with alpha, RGB for every image, and RGBA (alpha 255) after
+// RGB for 24-bit pixels, for a host that keeps four bytes a pixel.
 struct Offer {
     int32_t kinds[2];
     int32_t kindCount;
@@ -41,6 +42,9 @@ Offer OfferFor(const BmpHeaderInfo& header) {
         offer.kindCount = 2;
     } else if (header.alphaMask != 0) {
         offer.kinds[0] = kPixelRGBA;
+        offer.kindCount = 2;
+    } else if (header.bitsPerPixel == 24) {
+        offer.kinds[1] = kPixelRGBA;
         offer.kindCount = 2;
     }
     return offer;
@@ -93,7 +97,7 @@ private:
 };
 
 VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, RowDelivery& delivery) {
-    StoredRowReader rows(stream, header.storedRowBytes);
+    StoredRowReader rows(stream, header.storedRowBytes, static_cast<uint32_t>(header.height));
     while (!delivery.complete()) {
         const uint8_t* row = rows.Next();
         // The stream's own code is not passed on: a short row is a short file.
