@@ -82,6 +82,9 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         {"swapRedBlue24", 24, 3, plain.swapRedBlue24, fast.swapRedBlue24},
         {"swapRedBlueTo32", 24, 4, plain.swapRedBlueTo32, fast.swapRedBlueTo32},
         {"packRgb555", 24, 2, plain.packRgb555, fast.packRgb555},
+        // The high byte of the colour must be ignored.
+        {"fill24", 24, 3, [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24(d, 0x5AC3A781u, n); },
+         [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
         {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
          [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
     };
