@@ -23,6 +23,7 @@ void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 #endif
 

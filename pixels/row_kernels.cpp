@@ -13,7 +13,7 @@ constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuf
 #if defined(__i386__) || defined(__x86_64__)
 constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3, &Expand8Ssse3,
                                &PackRgb555Ssse3,     &Fill24Ssse3};
-constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3, &Expand8Avx2,
+constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Ssse3, &Expand8Avx2,
                               &PackRgb555Ssse3,   &Fill24Ssse3};
 #else
 constexpr RowKernels kSsse3 = kPlain;
