@@ -9,6 +9,8 @@
 // row left the generator), and threads never disturb each other.
 #pragma once
 
+#include "pixels/cpu_level.h"
+
 #include <array>
 #include <cstdint>
 
@@ -66,6 +68,10 @@ private:
 // is the image row (0 = top), whatever the delivery order. Seeds `generator`
 // first, also for count 0; each run of 16 to 31 pixels then takes 4 values.
 void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+// The same with the kernels of one instruction level (one the processor
+// supports); DitherRow uses the best.
+void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
+                 int32_t rowIndex);
 // The same, one pixel at a time in one run after another: the reference
 // DitherRow must match byte for byte.
 void DitherRowPlain(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
