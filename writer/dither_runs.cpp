@@ -59,8 +59,22 @@ inline void Step(DitherRun& run) {
 
 constexpr uint32_t kRunsTogether = 4;
 constexpr uint32_t kRunsDrawn = 8;
+constexpr uint32_t kLongestRun = 31;
 // What the eight-run kernels may read ahead of the last run's first pixel.
 constexpr uint32_t kReadAhead = 33;
+// With this many pixels left, eight whole runs are drawn for certain (seven
+// take at most 217 pixels), and the last one starts kReadAhead or more
+// before the row's end.
+constexpr uint32_t kCertainEight = (kRunsDrawn - 1) * kLongestRun + kReadAhead;
+
+// A run's offsets and length from its four values, in the order drawn.
+inline void MakeRun(DitherRun& run, const uint32_t* values, uint32_t pixelsLeft) {
+    run.red = static_cast<int32_t>(values[0] % 63u) - 31;
+    run.green = static_cast<int32_t>(values[1] % 63u) - 31;
+    run.blue = static_cast<int32_t>(values[2] % 127u) - 63;
+    const uint32_t length = 16 + values[3] % 16u;
+    run.left = length < pixelsLeft ? length : pixelsLeft;
+}
 
 }  // namespace
 
@@ -104,27 +118,33 @@ void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
     const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
     uint32_t at = 0;
+    // Eight runs whose values are drawn as one block, while the row is long
+    // enough that all eight are certain to be drawn.
+    while (eightRuns != nullptr && pixels - at >= kCertainEight) {
+        uint32_t values[DitherGenerator::kWords];
+        generator.NextBlock(values);
+        DitherRun runs[kRunsDrawn];
+        for (uint32_t k = 0; k < kRunsDrawn; ++k) {
+            MakeRun(runs[k], values + 4 * k, pixels - at);
+            runs[k].src = src + size_t{at} * 3;
+            runs[k].dst = dst + at;
+            at += runs[k].left;
+        }
+        eightRuns(runs);
+    }
+    // The rest of the row, one run drawn after another.
     while (at < pixels) {
         DitherRun runs[kRunsDrawn];
-        uint32_t made = 0, last = 0;
-        bool whole = true;  // every run drawn holds 16 pixels or more
+        uint32_t made = 0;
         for (; made < kRunsDrawn && at < pixels; ++made) {
-            DitherRun& run = runs[made];
-            run.red = static_cast<int32_t>(generator.Next() % 63u) - 31;
-            run.green = static_cast<int32_t>(generator.Next() % 63u) - 31;
-            run.blue = static_cast<int32_t>(generator.Next() % 127u) - 63;
-            const uint32_t length = 16 + generator.Next() % 16u;
-            run.left = length < pixels - at ? length : pixels - at;
-            run.src = src + size_t{at} * 3;
-            run.dst = dst + at;
-            whole = whole && run.left >= 16;
-            last = at;
-            at += run.left;
+            uint32_t values[4];
+            for (uint32_t& value : values) value = generator.Next();
+            MakeRun(runs[made], values, pixels - at);
+            runs[made].src = src + size_t{at} * 3;
+            runs[made].dst = dst + at;
+            at += runs[made].left;
         }
-        if (eightRuns != nullptr && made == kRunsDrawn && whole && pixels - last >= kReadAhead)
-            eightRuns(runs);
-        else
-            DitherRunsPlain(runs, made);
+        DitherRunsPlain(runs, made);
     }
 }
 
