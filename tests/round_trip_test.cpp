@@ -92,6 +92,23 @@ TEST_CASE("every output depth reads back through the module's own reader") {
     }
 }
 
+TEST_CASE("a noisy RLE8 image 65535 pixels wide reads back exactly") {
+    // Its lines are far longer than the encoder's 4096-byte output block.
+    testing::HostSession session;
+    const SourceImage image = refhost::NoiseImage(kPixelIndexed, 8, 65535, 3, 5);
+    auto file = refhost::MakeMemoryFile();
+    REQUIRE(refhost::ExportImage(session.env, image, kDepth8RLE, file) == kVekOk);
+    refhost::ReadOutcome read = refhost::ReadBmp(session.env, file);
+    REQUIRE(read.result == kVekOk);
+    REQUIRE(read.image.kind == kPixelIndexed);
+    REQUIRE(read.image.componentBits == 8);
+    for (int32_t y = 0; y < image.height; ++y) {
+        CAPTURE(y);
+        CHECK(std::memcmp(read.image.row(y), image.row(y), 65535) == 0);
+    }
+    testing::CheckBalanced(session.env);
+}
+
 namespace {
 
 // A host receptor that hands everything it receives on to another receptor:
