@@ -54,6 +54,7 @@ struct Case {
 
 const Case kCases[] = {
     {"read 24-bit -> RGB", false, Stored::k24, kPixelRGB, 0, 3, true, 6, ">= 6"},
+    {"read 24-bit -> RGBA", false, Stored::k24, kPixelRGBA, 0, 4, true, 7.5, ">= 7.5"},
     {"read 32-bit -> RGBA", false, Stored::k32, kPixelRGBA, 0, 4, true, 7.5, ">= 7.5"},
     {"read 8-bit -> RGB", false, Stored::k8, kPixelRGB, 0, 3, true, 13, ">= 13"},
     {"read 4-bit -> RGB", false, Stored::k4, kPixelRGB, 0, 3, true, 5, ">= 5"},

@@ -12,6 +12,7 @@ void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -19,8 +20,10 @@ void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 #endif
 

@@ -1,5 +1,5 @@
-// AVX2 kernels: palette lookups by gather, and 24-bit swaps ten pixels a
-// step. Loads and stores are unaligned and lie wholly inside the row's bytes;
+// AVX2 kernels: palette lookups by gather, 24-bit swaps ten pixels a step,
+// and 24-bit to 32-bit eight pixels a step. Loads and stores are unaligned and lie wholly inside the row's bytes;
 // the last pixels of a row are done by the plain kernels. No 256-bit value
 // lives across a call.
 #include "pixels/kernel_functions.h"
@@ -26,6 +26,23 @@ BMP_TARGET_AVX2 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at + 15), _mm256_extracti128_si256(s, 1));
     }
     SwapRedBlue24Ssse3(dst + at, src + at, count - static_cast<uint32_t>(at / 3));
+}
+
+// Eight pixels a step: 24 bytes in (two 16-byte loads, 12 bytes apart), 32 out.
+BMP_TARGET_AVX2 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3,
+                                           -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    uint32_t i = 0;
+    for (; uint64_t{i} * 3 + 28 <= uint64_t{count} * 3; i += 8) {
+        const uint8_t* in = src + 3 * uint64_t{i};
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * uint64_t{i}),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha));
+    }
+    SwapRedBlueTo32Ssse3(dst + 4 * uint64_t{i}, src + 3 * uint64_t{i}, count - i);
 }
 
 // Eight pixels a step: eight 4-byte colours gathered, each 128-bit half

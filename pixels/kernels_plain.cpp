@@ -36,6 +36,16 @@ void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32
     }
 }
 
+void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count) {
+    const uint8_t red = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
+                  blue = static_cast<uint8_t>(colour >> 16);
+    for (uint32_t i = 0; i < count; ++i, dst += 3) {
+        dst[0] = red;
+        dst[1] = green;
+        dst[2] = blue;
+    }
+}
+
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i, dst += 2, src += 3) {
         const uint32_t value = ((src[0] & 0xF8u) << 7) | ((src[1] & 0xF8u) << 2) | (src[2] >> 3);

@@ -8,6 +8,8 @@
 #ifdef BMP_SIMD_X86
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace bmp {
 namespace {
 
@@ -88,6 +90,44 @@ BMP_TARGET_SSSE3 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t
         Store(dst + 2 * uint64_t{i}, _mm_packs_epi32(Pack555Four(p), Pack555Four(p + 12)));
     }
     PackRgb555Plain(dst + 2 * uint64_t{i}, src + 3 * uint64_t{i}, count - i);
+}
+
+// Sixteen pixels a step: the colour repeated over 48 bytes, which is three
+// whole vectors; the last bytes are copied from the same pattern.
+BMP_TARGET_SSSE3 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count) {
+    const __m128i c = _mm_cvtsi32_si128(static_cast<int32_t>(colour));
+    const __m128i p0 = _mm_shuffle_epi8(c, Bytes({0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0}));
+    const __m128i p1 = _mm_shuffle_epi8(c, Bytes({1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1}));
+    const __m128i p2 = _mm_shuffle_epi8(c, Bytes({2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}));
+    const uint64_t bytes = uint64_t{count} * 3;
+    uint64_t at = 0;
+    for (; at + 48 <= bytes; at += 48) {
+        Store(dst + at, p0);
+        Store(dst + at + 16, p1);
+        Store(dst + at + 32, p2);
+    }
+    // Fewer than 48 bytes are left, starting at a whole pattern.
+    uint8_t pattern[48];
+    Store(pattern, p0);
+    Store(pattern + 16, p1);
+    Store(pattern + 32, p2);
+    const uint32_t left = static_cast<uint32_t>(bytes - at);
+    uint8_t* out = dst + at;
+    uint32_t done = 0;
+    if (left >= 32) {
+        Store(out, p0);
+        Store(out + 16, p1);
+        done = 32;
+    } else if (left >= 16) {
+        Store(out, p0);
+        done = 16;
+    }
+    for (uint32_t size = 8; size != 0; size /= 2) {
+        if ((left - done) & size) {
+            std::memcpy(out + done, pattern + done, size);
+            done += size;
+        }
+    }
 }
 
 }  // namespace bmp

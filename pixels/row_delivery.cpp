@@ -1,6 +1,7 @@
 #include "pixels/row_delivery.h"
 
 #include "pixels/row_converters.h"
+#include "pixels/row_kernels.h"
 
 #include <cstring>
 
@@ -18,7 +19,6 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     if (row_.empty()) row_.assign(static_cast<size_t>(info_.pixelRowBytes) + 1, 0);  // +1: never empty
     uint8_t* out = row_.data();
     const uint32_t width = static_cast<uint32_t>(info_.width);
-    const PixelFormatInfo* format = &info_.format;
     if (info_.format.pixelKind == kPixelIndexed) {
         // The stored indices as they are, without whatever the file keeps in
         // the bits and bytes past the last pixel.
@@ -26,12 +26,12 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
         size_t bytes = static_cast<size_t>((bits + 7) / 8);
         std::memcpy(out, storedRow, bytes);
         if (bits % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bits % 8));
-        return Put();
+        return Put(out);
     }
     if (stored_.bitsPerPixel <= 8) {
-        if (!palette_) palette_ = std::make_unique<PaletteLookup>(*format, stored_.bitsPerPixel);
+        PaletteColours();
         palette_->Expand(out, storedRow, width);
-        return Put();
+        return Put(out);
     }
     switch (stored_.bitsPerPixel) {
         case 16:
@@ -42,7 +42,10 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
                 UnpackMasked16ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
             break;
         case 24:
-            SwapRedBlue24(out, storedRow, width);
+            if (info_.format.pixelKind == kPixelRGBA)
+                FastKernels().swapRedBlueTo32(out, storedRow, width);
+            else
+                SwapRedBlue24(out, storedRow, width);
             break;
         default:
             if (info_.format.pixelKind == kPixelRGBA)
@@ -52,16 +55,23 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
                 UnpackMasked32ToRGB(out, storedRow, width, stored_.redMask, stored_.greenMask, stored_.blueMask);
             break;
     }
-    return Put();
+    return Put(out);
 }
 
 VekResult RowDelivery::DeliverAgain() {
     if (row_.empty()) return kErrGeneric;  // nothing delivered yet
-    return Put();
+    return Put(row_.data());
 }
 
-VekResult RowDelivery::Put() {
-    VekResult result = receptor_->ops->PutRow(receptor_, nextIndex_, row_.data(), info_.pixelRowBytes);
+VekResult RowDelivery::DeliverFinished(const uint8_t* row) { return Put(row); }
+
+const uint32_t* RowDelivery::PaletteColours() {
+    if (!palette_) palette_ = std::make_unique<PaletteLookup>(info_.format, stored_.bitsPerPixel);
+    return palette_->colours();
+}
+
+VekResult RowDelivery::Put(const uint8_t* row) {
+    VekResult result = receptor_->ops->PutRow(receptor_, nextIndex_, row, info_.pixelRowBytes);
     nextIndex_ += step_;
     ++delivered_;
     return result;

@@ -33,12 +33,18 @@ public:
     VekResult Deliver(const uint8_t* storedRow);
     // Delivers the row delivered last once more, as the next row.
     VekResult DeliverAgain();
+    // Delivers a row already in the agreed kind (pixelRowBytes bytes, zero
+    // past the pixels) as the next row.
+    VekResult DeliverFinished(const uint8_t* row);
+    // The palette's colours (red, green, blue in the low three bytes), made
+    // on the first call; throws std::bad_alloc when they cannot be made.
+    const uint32_t* PaletteColours();
 
     int32_t delivered() const { return delivered_; }
     bool complete() const { return delivered_ >= info_.height; }
 
 private:
-    VekResult Put();
+    VekResult Put(const uint8_t* row);
 
     IVekReceptorPixels* receptor_;
     const PixelImageInfo& info_;

@@ -29,6 +29,8 @@ struct RowKernels {
     void (*expand8)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
     // RGB bytes to 16-bit 5-5-5, the low 3 bits of each component dropped.
     void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
+    // `count` copies of one 3-byte colour, the low 3 bytes of `colour`.
+    void (*fill24)(uint8_t* dst, uint32_t colour, uint32_t count);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports

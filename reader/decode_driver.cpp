@@ -19,7 +19,8 @@ namespace bmp {
 namespace {
 
 // What the reader offers, most wanted first: indices for a palette image,
-// RGBA for pixels with alpha, RGB for every image.
+// RGBA for pixels with alpha, RGB for every image, and RGBA (alpha 255) after
+// RGB for 24-bit pixels, for a host that keeps four bytes a pixel.
 struct Offer {
     int32_t kinds[2];
     int32_t kindCount;
@@ -41,6 +42,9 @@ Offer OfferFor(const BmpHeaderInfo& header) {
         offer.kindCount = 2;
     } else if (header.alphaMask != 0) {
         offer.kinds[0] = kPixelRGBA;
+        offer.kindCount = 2;
+    } else if (header.bitsPerPixel == 24) {
+        offer.kinds[1] = kPixelRGBA;
         offer.kindCount = 2;
     }
     return offer;
@@ -81,19 +85,22 @@ void FillImageInfo(const BmpHeaderInfo& header, int32_t kind, PixelImageInfo* in
 }
 
 // RLE rows go to the same delivery as stored rows: the decoder's packed
-// indices are a stored 8-bit or 4-bit row.
+// indices are a stored 8-bit or 4-bit row, and its RGB rows are finished.
 class DeliverDecodedRows : public RleRowOutput {
 public:
-    explicit DeliverDecodedRows(RowDelivery& delivery) : delivery_(delivery) {}
-    VekResult Row(const uint8_t* indices) override { return delivery_.Deliver(indices); }
+    DeliverDecodedRows(RowDelivery& delivery, bool finished) : delivery_(delivery), finished_(finished) {}
+    VekResult Row(const uint8_t* row) override {
+        return finished_ ? delivery_.DeliverFinished(row) : delivery_.Deliver(row);
+    }
     VekResult SameRowAgain() override { return delivery_.DeliverAgain(); }
 
 private:
     RowDelivery& delivery_;
+    bool finished_;
 };
 
 VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, RowDelivery& delivery) {
-    StoredRowReader rows(stream, header.storedRowBytes);
+    StoredRowReader rows(stream, header.storedRowBytes, static_cast<uint32_t>(header.height));
     while (!delivery.complete()) {
         const uint8_t* row = rows.Next();
         // The stream's own code is not passed on: a short row is a short file.
@@ -104,11 +111,14 @@ VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, Row
     return kVekOk;
 }
 
-VekResult DeliverRleRows(HostStream* stream, const BmpHeaderInfo& header, RowDelivery& delivery) {
+// RGB rows are painted by the decoder itself, runs as fills of one colour;
+// index rows are assembled and handed on as they are.
+VekResult DeliverRleRows(HostStream* stream, const BmpHeaderInfo& header, int32_t kind, RowDelivery& delivery) {
     RleCodec codec(stream, header.infoHeader);
-    DeliverDecodedRows rows(delivery);
-    if (header.compression == kCompressionRle8) return codec.DecodeRle8(rows, header.width, header.height);
-    return codec.DecodeRle4(rows, header.width, header.height);
+    const uint32_t* colours = kind == kPixelRGB ? delivery.PaletteColours() : nullptr;
+    DeliverDecodedRows rows(delivery, colours != nullptr);
+    if (header.compression == kCompressionRle8) return codec.DecodeRle8(rows, header.width, header.height, colours);
+    return codec.DecodeRle4(rows, header.width, header.height, colours);
 }
 
 // What one call holds of the host, released in reverse order on every path:
@@ -167,7 +177,7 @@ VekResult ReadBmpImage(HostObject* owner, IVekReceptorPixels* receptor, const Ve
     StoredPixels stored{header.bitsPerPixel, header.redMask, header.greenMask, header.blueMask, header.alphaMask};
     RowDelivery delivery(receptor, info, stored, header.rowOrder);
     bool rle = header.compression == kCompressionRle8 || header.compression == kCompressionRle4;
-    result = rle ? DeliverRleRows(stream, header, delivery) : DeliverStoredRows(stream, header, delivery);
+    result = rle ? DeliverRleRows(stream, header, kind, delivery) : DeliverStoredRows(stream, header, delivery);
     if (result != kVekOk) return result;
     // Nothing reports success before every row is delivered.
     if (!delivery.complete()) return kErrGeneric;

@@ -44,27 +44,64 @@ ReadStatus StreamHeaderSource::ProbeAt(uint32_t position, bool* present) {
 }
 
 namespace {
-// The first piece of a first row; each further piece doubles what is held.
+// The first piece of a row larger than a block; each further piece doubles
+// what is held.
 constexpr uint32_t kFirstRowPiece = 64 * 1024;
 }  // namespace
 
-bool StoredRowReader::ReadInto(uint8_t* dst, uint32_t count) {
+bool StoredRowReader::ReadInto(uint8_t* dst, uint32_t count, uint32_t* got) {
+    uint32_t arrived = 0;
+    VekResult result = stream_->ops->Read(stream_, dst, count, &arrived);
+    // A failed read delivers nothing; a stream claiming more than it was
+    // asked for is not believed.
+    *got = (result == kVekOk && arrived <= count) ? arrived : 0;
+    return result == kVekOk && arrived == count;
+}
+
+// Whole rows, as many as a block holds; those of a short read still count.
+bool StoredRowReader::FillBlock() {
+    const uint32_t rows = std::min({kRowsPerBlock, kRowBlockBytes / rowBytes_, rowsLeft_});
+    const uint32_t bytes = rows * rowBytes_;
+    if (block_.size() < bytes) block_.resize(bytes);
     uint32_t got = 0;
-    VekResult result = stream_->ops->Read(stream_, dst, count, &got);
-    return result == kVekOk && got == count;
+    ended_ = !ReadInto(block_.data(), bytes, &got);
+    held_ = got / rowBytes_;
+    rowsLeft_ -= held_;
+    nextRow_ = 0;
+    return held_ > 0;
+}
+
+// One row larger than a block: the first in growing pieces, the rest whole.
+bool StoredRowReader::FillLargeRow() {
+    uint32_t got = 0;
+    if (block_.size() == rowBytes_) {
+        ended_ = !ReadInto(block_.data(), rowBytes_, &got);
+    } else {
+        while (block_.size() < rowBytes_) {
+            const uint32_t held = static_cast<uint32_t>(block_.size());
+            const uint32_t next = std::min(rowBytes_, std::max(kFirstRowPiece, held * 2));
+            block_.resize(next);
+            ended_ = !ReadInto(block_.data() + held, next - held, &got);
+            if (ended_) return false;
+        }
+    }
+    if (ended_) return false;
+    held_ = 1;
+    --rowsLeft_;
+    nextRow_ = 0;
+    return true;
 }
 
 const uint8_t* StoredRowReader::Next() {
     static const uint8_t kEmptyRow[4] = {};
     if (rowBytes_ == 0) return kEmptyRow;
-    if (row_.size() == rowBytes_) return ReadInto(row_.data(), rowBytes_) ? row_.data() : nullptr;
-    while (row_.size() < rowBytes_) {
-        uint32_t held = static_cast<uint32_t>(row_.size());
-        uint32_t next = std::min(rowBytes_, std::max(kFirstRowPiece, held * 2));
-        row_.resize(next);
-        if (!ReadInto(row_.data() + held, next - held)) return nullptr;
+    if (held_ == 0) {
+        if (ended_ || rowsLeft_ == 0) return nullptr;
+        const bool filled = rowBytes_ > kRowBlockBytes ? FillLargeRow() : FillBlock();
+        if (!filled) return nullptr;
     }
-    return row_.data();
+    --held_;
+    return block_.data() + size_t{nextRow_++} * rowBytes_;
 }
 
 }  // namespace bmp

@@ -1,5 +1,5 @@
 // Reads from the host stream of one ReadImage call: the header blocks, and
-// then the stored rows one at a time.
+// then the stored rows, several at a time.
 #pragma once
 
 #include "host/host_files.h"
@@ -27,24 +27,36 @@ private:
     int64_t base_ = 0;  // the stream's own position of our position 0
 };
 
-// Stored rows in file order, each read whole. The buffer is sized by the
-// bytes that actually arrive: the first row is read in growing pieces, so a
-// tiny file that announces a huge row fails before a large allocation, and
-// every later row is one Read into the same buffer.
+// Stored rows in file order, read in blocks of several rows: as many whole
+// rows as fit in kRowBlockBytes, at most kRowsPerBlock and never more than
+// the image still has, so that a small image costs a few Reads and a large
+// one never gets a buffer of its own size. A row larger than a block is read
+// alone, the first time in growing pieces, so that a tiny file announcing a
+// huge row fails before a large allocation. A block that comes short hands
+// out the whole rows that arrived, and then the reader fails.
 class StoredRowReader {
 public:
-    StoredRowReader(HostStream* stream, uint32_t rowBytes) : stream_(stream), rowBytes_(rowBytes) {}
-    // The next row, or null when the stream fails or ends inside it.
+    static constexpr uint32_t kRowBlockBytes = 64 * 1024;
+    static constexpr uint32_t kRowsPerBlock = 16;
+
+    StoredRowReader(HostStream* stream, uint32_t rowBytes, uint32_t rowCount)
+        : stream_(stream), rowBytes_(rowBytes), rowsLeft_(rowCount) {}
+    // The next row, or null when the stream fails or ends inside it (or the
+    // image has no rows left).
     const uint8_t* Next();
-    // The row buffer, to be handed on when it can be changed in place.
-    uint8_t* buffer() { return row_.data(); }
 
 private:
-    bool ReadInto(uint8_t* dst, uint32_t count);
+    bool ReadInto(uint8_t* dst, uint32_t count, uint32_t* got);
+    bool FillBlock();
+    bool FillLargeRow();
 
     HostStream* stream_;
     uint32_t rowBytes_;
-    std::vector<uint8_t> row_;
+    uint32_t rowsLeft_;     // rows of the image not yet read from the stream
+    uint32_t held_ = 0;     // rows of the block not yet handed out
+    uint32_t nextRow_ = 0;  // index in the block of the next row to hand out
+    bool ended_ = false;    // the stream failed or came short: no further Read
+    std::vector<uint8_t> block_;
 };
 
 }  // namespace bmp

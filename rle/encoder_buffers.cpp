@@ -5,24 +5,49 @@
 
 namespace bmp {
 
-VekResult RleInputQueue::AppendRow(const uint8_t* row, uint32_t count) {
+bool RleInputQueue::Reserve(uint32_t total) {
     const uint32_t unreadBytes = unread();
-    if (count > UINT32_MAX - unreadBytes) return kErrOutOfMemory;
-    const uint32_t total = unreadBytes + count;
     if (total > capacity_) {
         // A new buffer first, so that a failure leaves the queue untouched.
         std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[total]);
-        if (!grown) return kErrOutOfMemory;
-        if (unreadBytes != 0) std::memcpy(grown.get(), bytes_.get() + readPos_, unreadBytes);
+        if (!grown) return false;
+        if (unreadBytes != 0) std::memcpy(grown.get(), data_ + readPos_, unreadBytes);
         bytes_ = std::move(grown);
         capacity_ = total;
     } else if (unreadBytes != 0) {
-        std::memmove(bytes_.get(), bytes_.get() + readPos_, unreadBytes);
+        std::memmove(bytes_.get(), data_ + readPos_, unreadBytes);
     }
-    if (count != 0) std::memcpy(bytes_.get() + unreadBytes, row, count);
-    byteCount_ = total;
+    data_ = bytes_.get();
+    byteCount_ = unreadBytes;
     readPos_ = 0;
+    return true;
+}
+
+VekResult RleInputQueue::AppendRow(const uint8_t* row, uint32_t count) {
+    const uint32_t unreadBytes = unread();
+    if (count > UINT32_MAX - unreadBytes) return kErrOutOfMemory;
+    if (!Reserve(unreadBytes + count)) return kErrOutOfMemory;
+    if (count != 0) std::memcpy(bytes_.get() + unreadBytes, row, count);
+    byteCount_ = unreadBytes + count;
     return kVekOk;
+}
+
+VekResult RleInputQueue::LendRow(const uint8_t* row, uint32_t count) {
+    if (unread() != 0) return AppendRow(row, count);
+    if (!Reserve(count)) return kErrOutOfMemory;
+    data_ = row;
+    byteCount_ = count;
+    return kVekOk;
+}
+
+void RleInputQueue::Settle() {
+    if (data_ == bytes_.get()) return;
+    // Room is there: LendRow made the buffer as large as the whole row.
+    const uint32_t left = unread();
+    if (left != 0) std::memcpy(bytes_.get(), data_ + readPos_, left);
+    data_ = bytes_.get();
+    byteCount_ = left;
+    readPos_ = 0;
 }
 
 VekResult RleOutputBlock::PutBytes(const uint8_t* bytes, uint32_t n) {

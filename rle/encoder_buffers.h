@@ -17,11 +17,18 @@ public:
     // Queues `count` more bytes behind the unread ones. kErrOutOfMemory, with
     // the queue as it was, when the buffer cannot grow.
     VekResult AppendRow(const uint8_t* row, uint32_t count);
+    // The same without a copy: when nothing is unread, the queue reads the
+    // caller's row itself, which must stay unchanged until Settle. Its own
+    // buffer still grows to the row's size first (and can fail as AppendRow
+    // does), so that Settle always has room.
+    VekResult LendRow(const uint8_t* row, uint32_t count);
+    // Copies what is still unread of a lent row into the queue's own buffer.
+    void Settle();
 
     // False, with nothing moved, when no byte is left.
     bool NextByte(uint8_t* out) {
         if (readPos_ == byteCount_) return false;
-        *out = bytes_[readPos_++];
+        *out = data_[readPos_++];
         return true;
     }
     // False, with nothing moved, when fewer than n bytes are unread.
@@ -32,10 +39,14 @@ public:
     }
     uint32_t unread() const { return byteCount_ - readPos_; }
     // The unread bytes, valid until the queue next changes.
-    const uint8_t* head() const { return bytes_.get() + readPos_; }
+    const uint8_t* head() const { return data_ + readPos_; }
 
 private:
+    // A buffer of at least `total` bytes holding the unread bytes at its start.
+    bool Reserve(uint32_t total);
+
     std::unique_ptr<uint8_t[]> bytes_;
+    const uint8_t* data_ = nullptr;  // bytes_, or the lent row
     uint32_t capacity_ = 0;
     uint32_t byteCount_ = 0;
     uint32_t readPos_ = 0;

@@ -27,9 +27,10 @@ public:
     RleCodec& operator=(const RleCodec&) = delete;
 
     // Decode the rest of the stream, pulled in blocks, into `rows`: every
-    // row of the image once, in stored order (rle/rle_decoder.h).
-    VekResult DecodeRle8(RleRowOutput& rows, int32_t width, int32_t height);
-    VekResult DecodeRle4(RleRowOutput& rows, int32_t width, int32_t height);
+    // row of the image once, in stored order (rle/rle_decoder.h); RGB rows
+    // when the palette's `colours` are given.
+    VekResult DecodeRle8(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours = nullptr);
+    VekResult DecodeRle4(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours = nullptr);
 
     // Validate the header and start the encoder; then one EncodeRow per stored
     // row, bottom row first. GetEncodedSize gives the bytes handed to the stream.

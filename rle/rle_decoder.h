@@ -1,6 +1,8 @@
 // The RLE8 and RLE4 decoder: a resumable state machine fed with bytes in
-// pieces of any size, which assembles each row of palette indices (packed
-// as a stored row of the image's bit count) and hands it on.
+// pieces of any size, which assembles each row and hands it on: as palette
+// indices (packed as a stored row of the image's bit count), or, given the
+// palette's colours, as RGB bytes straight away (an encoded run becomes a
+// fill of one colour, a literal run a lookup).
 //
 // Stream grammar, two bytes a code (counts and offsets unsigned):
 //   n v      (n >= 1)  a run of n pixels: RLE8 index v; RLE4 the nibbles of v
@@ -31,9 +33,11 @@ namespace bmp {
 class RleRowOutput {
 public:
     virtual ~RleRowOutput() = default;
-    // One finished row of packed indices, the next in delivery order.
-    virtual VekResult Row(const uint8_t* indices) = 0;
-    // The row handed over last, once more (a blank row after a blank row).
+    // One finished row, the next in delivery order: packed indices, or RGB
+    // bytes (zero past the pixels, up to the 4-byte boundary).
+    virtual VekResult Row(const uint8_t* row) = 0;
+    // The index row handed over last, once more (a blank row after a blank
+    // row). Not used for RGB rows.
     virtual VekResult SameRowAgain() = 0;
 };
 
@@ -49,8 +53,10 @@ struct RleDecodeState {
     };
 
     // bitsPerPixel is 8 (RLE8) or 4 (RLE4); width and height within the
-    // reader's caps.
-    RleDecodeState(uint32_t bitsPerPixel, uint32_t width, uint32_t height, RleRowOutput& output);
+    // reader's caps. With `colours` (256 entries, red, green, blue in the low
+    // three bytes of each), rows are RGB; it must outlive the state.
+    RleDecodeState(uint32_t bitsPerPixel, uint32_t width, uint32_t height, RleRowOutput& output,
+                   const uint32_t* colours = nullptr);
 
     // Consumes bytes until they are used up or every row is delivered; a
     // failure of the output ends the decode with its code.
@@ -62,8 +68,10 @@ struct RleDecodeState {
     // Everything below is the machine's state.
     const uint32_t bits, width, height;
     RleRowOutput& output;
-    std::vector<uint8_t> row;  // packed indices of the row being assembled
+    const uint32_t* const colours;  // null: index rows
+    std::vector<uint8_t> row;  // packed indices, or RGB bytes, of the row being assembled
     uint32_t x = 0;            // column of the next pixel, at most width
+    uint32_t painted = 0;      // RGB rows: pixels before this column are final
     uint32_t rowsDone = 0;     // rows delivered
     bool dirty = false;        // a pixel was stored since the row was cleared
     bool lastBlank = false;    // the row delivered last was blank
@@ -77,9 +85,13 @@ private:
     VekResult EndRow();
     VekResult EndBitmap();
     VekResult Move(uint32_t right, uint32_t down);
+    VekResult Escape(uint8_t second);
     void Run(uint32_t count, uint8_t value);
     void Literal8(const uint8_t* data, uint32_t count);
     void Pixel4(uint32_t index);
+    // RGB rows: the pixels from `painted` up to x take colour 0 (a move
+    // passed over them), before anything is painted at x.
+    void FillGap();
 };
 
 }  // namespace bmp

@@ -272,9 +272,12 @@ VekResult RleCodec::EncodeRow(const uint8_t* row, uint32_t count) {
     // A refused header, a finished image or a failed line: no row is taken.
     if (state.step == EncodeStep::kValidate || state.step == EncodeStep::kFinished || state.step == EncodeStep::kFailed)
         return state.Run(header_);
-    VekResult result = state.input.AppendRow(row, count);
+    // The row is read in place; only what the encoder leaves unread is kept.
+    VekResult result = state.input.LendRow(row, count);
     if (result != kVekOk) return result;
-    return state.Run(header_);
+    result = state.Run(header_);
+    state.input.Settle();
+    return result;
 }
 
 VekResult RleCodec::GetEncodedSize(uint32_t* size) const {

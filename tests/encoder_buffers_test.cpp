@@ -80,6 +80,32 @@ TEST_CASE("a queue that cannot grow reports out of memory and stays as it was") 
     CHECK(Drain(queue) == Bytes{2, 3});
 }
 
+TEST_CASE("a lent row is read in place; what is left unread outlives the caller's row") {
+    RleInputQueue queue;
+    Bytes row = {1, 2, 3, 4, 5};
+    REQUIRE(queue.LendRow(row.data(), 5) == kVekOk);
+    CHECK(queue.head() == row.data());  // no copy
+    REQUIRE(queue.SkipBytes(3));
+    queue.Settle();
+    row.assign(5, 0xEE);  // the caller reuses its row
+    const uint8_t next[] = {6, 7};
+    // Bytes are unread, so the next row is queued behind them.
+    REQUIRE(queue.LendRow(next, 2) == kVekOk);
+    CHECK(Drain(queue) == Bytes{4, 5, 6, 7});
+    queue.Settle();
+
+    // The buffer grows to the lent row first; a failure leaves the queue as it was.
+    const Bytes longer(64, 7);
+    testing::FailNextArrayNew();
+    CHECK(queue.LendRow(longer.data(), 64) == kErrOutOfMemory);
+    CHECK_FALSE(testing::ArrayNewFailurePending());
+    CHECK(queue.unread() == 0);
+    REQUIRE(queue.LendRow(longer.data(), 64) == kVekOk);
+    REQUIRE(queue.SkipBytes(1));
+    queue.Settle();
+    CHECK(Drain(queue) == Bytes(63, 7));
+}
+
 TEST_CASE("the output block's operations by absolute position") {
     BlockStream out;
     RleOutputBlock block(out.stream.get());

@@ -82,6 +82,9 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         {"swapRedBlue24", 24, 3, plain.swapRedBlue24, fast.swapRedBlue24},
         {"swapRedBlueTo32", 24, 4, plain.swapRedBlueTo32, fast.swapRedBlueTo32},
         {"packRgb555", 24, 2, plain.packRgb555, fast.packRgb555},
+        // The high byte of the colour must be ignored.
+        {"fill24", 24, 3, [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24(d, 0x5AC3A781u, n); },
+         [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
         {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
          [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
     };
@@ -138,30 +141,35 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
 }
 
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
-    uint32_t state = 99;
-    bmp::DitherGenerator fast, plain;
-    std::vector<uint32_t> widths = Widths();
-    widths.push_back(4096);
-    for (uint32_t width : widths) {
-        for (int32_t row : {0, 1, 31, 1000}) {
-            Bytes source(3 * size_t{width});
-            // Noise with stretches of black and white, where the sums clamp.
-            for (uint8_t& b : source) {
-                const uint32_t r = Random(state);
-                b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
+    for (bmp::CpuLevel level : {bmp::CpuLevel::kPlain, bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
+        if (!bmp::CpuSupports(level)) continue;
+        CAPTURE(static_cast<int>(level));
+        uint32_t state = 99;
+        bmp::DitherGenerator fast, plain;
+        std::vector<uint32_t> widths = Widths();
+        for (uint32_t w : {300u, 4096u}) widths.push_back(w);
+        for (uint32_t width : widths) {
+            for (int32_t row : {0, 1, 31, 1000}) {
+                Bytes source(3 * size_t{width});
+                // Noise with stretches of black and white, where the sums clamp.
+                for (uint8_t& b : source) {
+                    const uint32_t r = Random(state);
+                    b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
+                }
+                const uint32_t srcOffset = width % 3;
+                CAPTURE(width);
+                CAPTURE(row);
+                const int32_t count = static_cast<int32_t>(width);
+                const Bytes have = Run(
+                    [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowAt(level, fast, d, s, count, row); },
+                    source, srcOffset, 1, width, width);
+                const Bytes want = Run(
+                    [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
+                    srcOffset, 1, width, width);
+                REQUIRE(have == want);
+                REQUIRE(fast.index() == plain.index());
+                REQUIRE(fast.state() == plain.state());
             }
-            const uint32_t srcOffset = width % 3;
-            CAPTURE(width);
-            CAPTURE(row);
-            const int32_t count = static_cast<int32_t>(width);
-            const Bytes have = Run([&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRow(fast, d, s, count, row); },
-                                   source, srcOffset, 1, width, width);
-            const Bytes want = Run(
-                [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
-                srcOffset, 1, width, width);
-            REQUIRE(have == want);
-            REQUIRE(fast.index() == plain.index());
-            REQUIRE(fast.state() == plain.state());
         }
     }
 }

@@ -71,11 +71,12 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
         std::vector<uint32_t> heldMasks = {};
     };
     const std::vector<int32_t> rgba = {kPixelRGBA, kPixelRGB};
+    const std::vector<int32_t> rgbThenRgba = {kPixelRGB, kPixelRGBA};  // 24 bits: RGBA with alpha 255 second
     const std::vector<uint32_t> noAlpha = {0xFF0000, 0xFF00, 0xFF, 0};
     const Row rows[] = {
         {1, 2, 40, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {4, -2, 40, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
         {8, 2, 12, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {16, 2, 40, {kPixelRGB}, kRowsBottomUp},
-        {24, -2, 40, {kPixelRGB}, kRowsTopDown},               {32, 2, 40, rgba, kRowsBottomUp},
+        {24, -2, 40, rgbThenRgba, kRowsTopDown},               {32, 2, 40, rgba, kRowsBottomUp},
         // An alpha mask held in the header decides; without one, the 40-byte rules.
         {8, -2, 124, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
         {16, 2, 108, rgba, kRowsBottomUp, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}},
@@ -84,7 +85,7 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
         {32, 2, 124, {kPixelRGB}, kRowsBottomUp, 3, noAlpha},
         {32, 2, 56, {kPixelRGB}, kRowsBottomUp, 0, noAlpha},
         {32, 2, 52, rgba, kRowsBottomUp, 3, {0xFF0000, 0xFF00, 0xFF}},
-        {24, 2, 124, {kPixelRGB}, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},
+        {24, 2, 124, rgbThenRgba, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},
         {32, -2, 64, rgba, kRowsTopDown},
         {8, 2, 16, {kPixelIndexed, kPixelRGB}, kRowsBottomUp},
     };
@@ -219,6 +220,7 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
         {"16-bit 5-5-5", rgb16, kPixelRGB, "ffffff080808"},
         {"16-bit 5-6-5 fields", rgb565, kPixelRGB, "00ff00ff0000"},
         {"24-bit", rgb24, kPixelRGB, "030201"},
+        {"24-bit RGBA", rgb24, kPixelRGBA, "030201ff"},
         {"32-bit RGBA", rgb32, kPixelRGBA, "11223380"},
         {"32-bit RGB", rgb32, kPixelRGB, "112233"},
         {"32-bit 10-10-10 fields", wide32, kPixelRGBA, "8000ff20"},
@@ -314,15 +316,13 @@ TEST_CASE("a receptor answer that was not offered is refused before BeginImage")
         const char* name;
         ReceptorPlan plan;
     };
-    ReceptorPlan indexedOn24, rgbaOn24, orderFlipped, taller, wider;
+    ReceptorPlan indexedOn24, orderFlipped, taller, wider;
     indexedOn24.answerKind = kPixelIndexed;  // rows of 1 byte a pixel for a 24-bit file
-    rgbaOn24.answerKind = kPixelRGBA;
     orderFlipped.answerOrder = kRowsTopDown;
     taller.answerSize = PixelSize{3, 2};
     wider.answerSize = PixelSize{2, 3};
-    for (const Row& row : {Row{"kind not offered", indexedOn24}, Row{"RGBA for 24 bits", rgbaOn24},
-                           Row{"order not offered", orderFlipped}, Row{"taller size", taller},
-                           Row{"wider size", wider}}) {
+    for (const Row& row : {Row{"kind not offered", indexedOn24}, Row{"order not offered", orderFlipped},
+                           Row{"taller size", taller}, Row{"wider size", wider}}) {
         CAPTURE(row.name);
         HostSession session;
         BmpSpec spec;
@@ -431,19 +431,47 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     }
 }
 
+// 24-bit rows of 100 pixels (300 bytes): 16 rows to a block.
+Bytes Rows24(int32_t height) {
+    BmpSpec spec;
+    spec.width = 100;
+    spec.height = height;
+    spec.pixels.assign(static_cast<size_t>(height) * 300, 9);
+    return fixtures::BuildBmp(spec);
+}
+
 TEST_CASE("a host failure in the headers is passed on; a short or failed row read is kErrGeneric") {
     const VekResult code = static_cast<VekResult>(0x80047777u);
     HostSession first;
     first.env.faults().FailAt(HostOp::Read, 1, code);
     CHECK(Read(first, ThreeRows8()).result == code);
     CheckBalanced(first.env);
-    // Reads: file header, header size, rest of the header, palette, then rows.
+    // Reads: file header, header size, rest of the header, palette, then
+    // blocks of 16 rows: the third block's read fails after 32 rows.
     HostSession rows;
-    rows.env.faults().FailAt(HostOp::Read, 6, code);
-    auto outcome = Read(rows, ThreeRows8());
+    rows.env.faults().FailAt(HostOp::Read, 7, code);
+    auto outcome = Read(rows, Rows24(40));
     CHECK(outcome.result == kErrGeneric);
-    CHECK(outcome.receptor->rowsReceived() == 1);
+    CHECK(outcome.receptor->rowsReceived() == 32);
+    CHECK_FALSE(outcome.receptor->ended());
     CheckBalanced(rows.env);
+}
+
+TEST_CASE("a file cut short delivers every whole row before the cut, then fails without EndImage") {
+    const Bytes whole = Rows24(40);
+    const size_t pixelStart = whole.size() - 40 * 300;
+    // Cuts inside the first row, on a row edge inside a block, inside the
+    // second block, and inside the last row.
+    for (size_t cut : {size_t{150}, size_t{5 * 300}, size_t{17 * 300 + 1}, size_t{40 * 300 - 1}}) {
+        CAPTURE(cut);
+        HostSession session;
+        const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(pixelStart + cut));
+        auto outcome = Read(session, file);
+        CHECK(outcome.result == kErrGeneric);
+        CHECK(outcome.receptor->rowsReceived() == static_cast<int64_t>(cut / 300));
+        CHECK_FALSE(outcome.receptor->ended());
+        CheckBalanced(session.env);
+    }
 }
 
 TEST_CASE("a file that ends inside its last row delivers every earlier row, then fails without EndImage") {
@@ -526,15 +554,28 @@ TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
     }
 }
 
-TEST_CASE("stored rows take one Read each; an RLE stream is pulled in blocks") {
-    HostSession plain;
-    BmpSpec spec;
-    spec.width = 100;
-    spec.height = 50;
-    spec.pixels.assign(50 * 300, 9);
-    REQUIRE(Read(plain, fixtures::BuildBmp(spec)).result == kVekOk);
-    // File header, header size, the rest of the header, the (empty) palette, then the rows.
-    CHECK(plain.env.faults().Calls(HostOp::Read) == 4 + 50);
+TEST_CASE("stored rows are read in blocks of up to 16 rows and 64 KiB; an RLE stream is pulled in blocks") {
+    struct Row {
+        int32_t width, height;
+        uint64_t rowReads;
+    };
+    const Row rows[] = {
+        {100, 50, 4},     // 300-byte rows: 16, 16, 16, 2
+        {100, 16, 1},     // one block, no read past the last row
+        {8192, 5, 3},     // 24576-byte rows: two to a block
+        {30000, 3, 4},    // 90000-byte rows, one a read; the first in pieces of 64 KiB and the rest
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.width);
+        HostSession plain;
+        BmpSpec spec;
+        spec.width = row.width;
+        spec.height = row.height;
+        spec.pixels.assign(static_cast<size_t>(row.width) * 3 * static_cast<size_t>(row.height), 9);
+        REQUIRE(Read(plain, fixtures::BuildBmp(spec)).result == kVekOk);
+        // File header, header size, the rest of the header, the (empty) palette, then the rows.
+        CHECK(plain.env.faults().Calls(HostOp::Read) == 4 + row.rowReads);
+    }
 
     HostSession rle;
     BmpSpec rleSpec;

@@ -1,5 +1,6 @@
 // The RLE decoder state machine: stream bytes in, rows of packed indices
-// out, whether the bytes come whole or one at a time.
+// (or of RGB bytes, given the palette's colours) out, whether the bytes come
+// whole or one at a time.
 #include "rle/rle_decoder.h"
 
 #include <doctest/doctest.h>
@@ -36,10 +37,12 @@ struct Decoded {
 };
 
 // Feeds the stream in pieces of `piece` bytes (0: whole), then ends it.
-Decoded Decode(uint32_t bits, uint32_t width, uint32_t height, const Bytes& stream, size_t piece = 0) {
-    size_t rowBytes = ((width * bits + 7) / 8 + 3) / 4 * 4;
+// With `colours`, the rows are RGB.
+Decoded Decode(uint32_t bits, uint32_t width, uint32_t height, const Bytes& stream, size_t piece = 0,
+               const uint32_t* colours = nullptr) {
+    size_t rowBytes = colours != nullptr ? (width * 3 + 3) / 4 * 4 : ((width * bits + 7) / 8 + 3) / 4 * 4;
     Capture capture(rowBytes);
-    bmp::RleDecodeState state(bits, width, height, capture);
+    bmp::RleDecodeState state(bits, width, height, capture, colours);
     VekResult result = kVekOk;
     size_t at = 0;
     while (result == kVekOk && at < stream.size() && !state.done()) {
@@ -160,4 +163,86 @@ TEST_CASE("blank rows after a blank row are handed on as the same row again") {
     CHECK(capture.rows.size() == 1000);
     CHECK(capture.repeats == 998);  // row 0 has pixels, row 1 is the first blank one
     CHECK(state.done());
+}
+
+namespace {
+
+uint32_t Random(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// Index rows through the palette, one pixel at a time, zero past the pixels.
+std::vector<Bytes> Coloured(const std::vector<Bytes>& indexRows, uint32_t bits, uint32_t width, const uint32_t* colours) {
+    std::vector<Bytes> rows;
+    for (const Bytes& indices : indexRows) {
+        Bytes row((width * 3 + 3) / 4 * 4, 0);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t index = bits == 8 ? indices[x] : (x % 2 == 0 ? indices[x / 2] >> 4 : indices[x / 2] & 15u);
+            for (uint32_t c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(colours[index] >> (8 * c));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Random codes: runs, literals (some past the row end), moves, ends of line
+// and now and then an end of bitmap or a stream cut anywhere.
+Bytes RandomStream(uint32_t& state, uint32_t bits) {
+    Bytes stream;
+    const uint32_t codes = 1 + Random(state) % 40;
+    for (uint32_t i = 0; i < codes; ++i) {
+        const uint32_t kind = Random(state) % 16;
+        if (kind < 7) {
+            stream.push_back(static_cast<uint8_t>(1 + Random(state) % 60));
+            stream.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (kind < 11) {
+            const uint32_t n = 3 + Random(state) % 40;
+            const uint32_t dataBytes = bits == 8 ? n : (n + 1) / 2;
+            stream.push_back(0);
+            stream.push_back(static_cast<uint8_t>(n));
+            for (uint32_t k = 0; k < dataBytes + (dataBytes & 1); ++k) stream.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (kind < 13) {
+            stream.insert(stream.end(), {0, 2, static_cast<uint8_t>(Random(state) % 20), static_cast<uint8_t>(Random(state) % 3)});
+        } else if (kind < 15) {
+            stream.insert(stream.end(), {0, 0});
+        } else {
+            stream.insert(stream.end(), {0, 1});
+        }
+    }
+    if (Random(state) % 4 == 0) stream.resize(Random(state) % (stream.size() + 1));
+    return stream;
+}
+
+}  // namespace
+
+TEST_CASE("RGB rows are the index rows through the palette, whole or in pieces") {
+    uint32_t state = 4242;
+    uint32_t colours[256];
+    for (uint32_t& colour : colours) colour = Random(state);  // the high byte must be ignored
+    colours[0] = 0x00302010;  // what the codes never reach is colour 0, not zero bytes
+    struct Stream {
+        uint32_t bits, width, height;
+        Bytes bytes;
+    };
+    std::vector<Stream> streams;
+    for (const Case& c : kCases) streams.push_back({c.bits, c.width, c.height, c.stream});
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t bits = i % 2 == 0 ? 8 : 4;
+        streams.push_back({bits, 1 + Random(state) % 70, 1 + Random(state) % 6, RandomStream(state, bits)});
+    }
+    for (const Stream& s : streams) {
+        CAPTURE(s.bits);
+        CAPTURE(s.width);
+        CAPTURE(Hex({s.bytes}));
+        const Decoded indices = Decode(s.bits, s.width, s.height, s.bytes);
+        const std::string want = Hex(Coloured(indices.rows, s.bits, s.width, colours));
+        for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
+            const Decoded rgb = Decode(s.bits, s.width, s.height, s.bytes, piece, colours);
+            CHECK(rgb.result == indices.result);
+            CHECK(Hex(rgb.rows) == want);
+        }
+    }
 }

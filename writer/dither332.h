@@ -9,8 +9,12 @@
 // row left the generator), and threads never disturb each other.
 #pragma once
 
+#include "pixels/cpu_level.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace bmp {
 
@@ -32,6 +36,17 @@ public:
         return r;
     }
 
+    // The next kWords values, as kWords calls of Next give them. From index
+    // 0 (where every row starts, and where each whole block leaves it) the
+    // word positions are constants and the loop unrolls.
+    void NextBlock(uint32_t (&out)[kWords]) {
+        if (index_ != 0) {
+            for (uint32_t& value : out) value = Next();
+            return;
+        }
+        DrawFromZero(out, std::make_index_sequence<kWords>());
+    }
+
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
     // values are drawn and become the state, with index 0. The cost does not
@@ -47,6 +62,18 @@ public:
     uint32_t index() const { return index_; }
 
 private:
+    template <size_t k>
+    void DrawAt(uint32_t (&out)[kWords]) {
+        const uint32_t r = state_[k];
+        state_[(k + 17) & (kWords - 1)] ^= r;
+        state_[(k + 23) & (kWords - 1)] ^= r;
+        out[k] = r;
+    }
+    template <size_t... k>
+    void DrawFromZero(uint32_t (&out)[kWords], std::index_sequence<k...>) {
+        (DrawAt<k>(out), ...);
+    }
+
     struct Advanced {
         bool valid = false;
         uint32_t steps = 0;  // rowIndex it stands for
@@ -66,6 +93,10 @@ private:
 // is the image row (0 = top), whatever the delivery order. Seeds `generator`
 // first, also for count 0; each run of 16 to 31 pixels then takes 4 values.
 void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+// The same with the kernels of one instruction level (one the processor
+// supports); DitherRow uses the best.
+void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
+                 int32_t rowIndex);
 // The same, one pixel at a time in one run after another: the reference
 // DitherRow must match byte for byte.
 void DitherRowPlain(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);

@@ -1,13 +1,15 @@
 // The dither's pixel loop, several runs at a time. Runs are independent (each
 // starts from its own random offsets and drops the error of the one before),
 // and their offsets and lengths come from the generator alone, so the runs of
-// a row can be drawn first, in order, and then dithered side by side, which
-// lets the processor overlap their error chains. Each step is one table
-// lookup per component: for every sum t of a source byte and the carried
-// error, the table holds the index bits of the quantised value and the error
-// to carry on.
+// a row are drawn first, eight at a time and in order, and then dithered side
+// by side: by the eight-run vector kernel where the processor has one, else
+// four at a time, which lets the processor overlap their error chains. Each
+// plain step is one table lookup per component: for every sum t of a source
+// byte and the carried error, the table holds the index bits of the
+// quantised value and the error to carry on.
 #include "writer/dither332.h"
 
+#include "writer/dither_kernels.h"
 #include "writer/palette332.h"
 
 #include <cstddef>
@@ -41,16 +43,9 @@ constexpr ComponentTable kRedTable = MakeTable(5, false);
 constexpr ComponentTable kGreenTable = MakeTable(2, false);
 constexpr ComponentTable kBlueTable = MakeTable(0, true);
 
-struct Run {
-    const uint8_t* src;
-    uint8_t* dst;
-    uint32_t left;  // pixels of the run still to dither
-    int32_t red, green, blue;  // carried errors
-};
-
 inline int32_t Carried(uint32_t entry) { return static_cast<int16_t>(static_cast<uint16_t>(entry)); }
 
-inline void Step(Run& run) {
+inline void Step(DitherRun& run) {
     const uint32_t r = kRedTable.entry[run.src[0] + run.red + kSumOffset];
     const uint32_t g = kGreenTable.entry[run.src[1] + run.green + kSumOffset];
     const uint32_t b = kBlueTable.entry[run.src[2] + run.blue + kSumOffset];
@@ -63,45 +58,100 @@ inline void Step(Run& run) {
 }
 
 constexpr uint32_t kRunsTogether = 4;
+constexpr uint32_t kRunsDrawn = 8;
+constexpr uint32_t kLongestRun = 31;
+// What the eight-run kernels may read ahead of the last run's first pixel.
+constexpr uint32_t kReadAhead = 33;
+// With this many pixels left, eight whole runs are drawn for certain (seven
+// take at most 217 pixels), and the last one starts kReadAhead or more
+// before the row's end.
+constexpr uint32_t kCertainEight = (kRunsDrawn - 1) * kLongestRun + kReadAhead;
+
+// A run's offsets and length from its four values, in the order drawn.
+inline void MakeRun(DitherRun& run, const uint32_t* values, uint32_t pixelsLeft) {
+    run.red = static_cast<int32_t>(values[0] % 63u) - 31;
+    run.green = static_cast<int32_t>(values[1] % 63u) - 31;
+    run.blue = static_cast<int32_t>(values[2] % 127u) - 63;
+    const uint32_t length = 16 + values[3] % 16u;
+    run.left = length < pixelsLeft ? length : pixelsLeft;
+}
 
 }  // namespace
 
-void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
-    generator.SeedForRow(static_cast<uint32_t>(rowIndex));
-    const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    uint32_t at = 0;
-    while (at < pixels) {
-        Run runs[kRunsTogether];
-        uint32_t made = 0, shortest = UINT32_MAX;
-        for (; made < kRunsTogether && at < pixels; ++made) {
-            Run& run = runs[made];
-            run.red = static_cast<int32_t>(generator.Next() % 63u) - 31;
-            run.green = static_cast<int32_t>(generator.Next() % 63u) - 31;
-            run.blue = static_cast<int32_t>(generator.Next() % 127u) - 63;
-            const uint32_t length = 16 + generator.Next() % 16u;
-            run.left = length < pixels - at ? length : pixels - at;
-            run.src = src + size_t{at} * 3;
-            run.dst = dst + at;
-            at += run.left;
-            if (run.left < shortest) shortest = run.left;
-        }
+void DitherRunsPlain(DitherRun* runs, uint32_t count) {
+    for (uint32_t first = 0; first < count; first += kRunsTogether) {
+        const uint32_t made = count - first < kRunsTogether ? count - first : kRunsTogether;
+        DitherRun* group = runs + first;
         if (made == kRunsTogether) {
+            uint32_t shortest = UINT32_MAX;
+            for (uint32_t k = 0; k < made; ++k)
+                if (group[k].left < shortest) shortest = group[k].left;
             // In locals, so that the four runs' state stays in registers.
-            Run a = runs[0], b = runs[1], c = runs[2], d = runs[3];
+            DitherRun a = group[0], b = group[1], c = group[2], d = group[3];
             for (uint32_t i = 0; i < shortest; ++i) {
                 Step(a);
                 Step(b);
                 Step(c);
                 Step(d);
             }
-            runs[0] = a;
-            runs[1] = b;
-            runs[2] = c;
-            runs[3] = d;
+            group[0] = a;
+            group[1] = b;
+            group[2] = c;
+            group[3] = d;
         }
         for (uint32_t k = 0; k < made; ++k)
-            while (runs[k].left > 0) Step(runs[k]);
+            while (group[k].left > 0) Step(group[k]);
     }
+}
+
+DitherEightRuns DitherEightRunsFor(CpuLevel level) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (level == CpuLevel::kAvx2) return &DitherEightRunsAvx2;
+#endif
+    static_cast<void>(level);
+    return nullptr;
+}
+
+void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
+                 int32_t rowIndex) {
+    const DitherEightRuns eightRuns = DitherEightRunsFor(level);
+    generator.SeedForRow(static_cast<uint32_t>(rowIndex));
+    const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
+    uint32_t at = 0;
+    // Eight runs whose values are drawn as one block, while the row is long
+    // enough that all eight are certain to be drawn.
+    while (eightRuns != nullptr && pixels - at >= kCertainEight) {
+        uint32_t values[DitherGenerator::kWords];
+        generator.NextBlock(values);
+        DitherRun runs[kRunsDrawn];
+        for (uint32_t k = 0; k < kRunsDrawn; ++k) {
+            MakeRun(runs[k], values + 4 * k, pixels - at);
+            runs[k].src = src + size_t{at} * 3;
+            runs[k].dst = dst + at;
+            at += runs[k].left;
+        }
+        eightRuns(runs);
+    }
+    // The rest of the row, one run drawn after another.
+    while (at < pixels) {
+        DitherRun runs[kRunsDrawn];
+        uint32_t made = 0;
+        for (; made < kRunsDrawn && at < pixels; ++made) {
+            uint32_t values[4];
+            for (uint32_t& value : values) value = generator.Next();
+            MakeRun(runs[made], values, pixels - at);
+            runs[made].src = src + size_t{at} * 3;
+            runs[made].dst = dst + at;
+            at += runs[made].left;
+        }
+        DitherRunsPlain(runs, made);
+    }
+}
+
+void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
+    // Found once; a race only stores the same level twice.
+    static const CpuLevel best = BestCpuLevel();
+    DitherRowAt(best, generator, dst, src, count, rowIndex);
 }
 
 }  // namespace bmp

@@ -1,5 +1,6 @@
 #include "rle/rle_encoder.h"
 #include "writer/image_output.h"
+#include "writer/row_buffer.h"
 #include "writer/row_conversion.h"
 #include "writer/stream_io.h"
 
@@ -20,11 +21,19 @@ VekResult PutImageRow(CodecInstance& codec, int32_t rowIndex, const uint8_t* pix
     const StoredLayout layout = LayoutOf(codec);
     const uint32_t rowBytes = static_cast<uint32_t>(layout.rowBytes);
     const uint32_t pixelBytes = static_cast<uint32_t>(codec.width) * (layout.bitsPerPixel / 8u);
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes == 0 ? 1 : rowBytes]);
-    if (!row) return kErrOutOfMemory;
-    ConvertRow(ChooseConversion(codec.inputKind, codec.inputBits, layout.depth), codec.inputBits, row.get(), pixels,
+    // The write's buffer; one of the row's own when rows come from a thread
+    // the write is not running on.
+    const size_t bufferBytes = rowBytes == 0 ? 1 : rowBytes;
+    std::unique_ptr<uint8_t[]> own;
+    uint8_t* row = WriteRowBuffer::For(codec, bufferBytes);
+    if (row == nullptr) {
+        own.reset(new (std::nothrow) uint8_t[bufferBytes]);
+        if (!own) return kErrOutOfMemory;
+        row = own.get();
+    }
+    ConvertRow(ChooseConversion(codec.inputKind, codec.inputBits, layout.depth), codec.inputBits, row, pixels,
                static_cast<uint32_t>(codec.width), rowIndex);
-    std::memset(row.get() + pixelBytes, 0, rowBytes - pixelBytes);  // padding is zero
+    std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);  // padding is zero
 
     VekResult result;
     if (layout.depth == kDepth8RLE) {
@@ -33,9 +42,9 @@ VekResult PutImageRow(CodecInstance& codec, int32_t rowIndex, const uint8_t* pix
         uint32_t encoded = 0;
         codec.rleCodec->GetEncodedSize(&encoded);
         if (int64_t{encoded} + MaxEncodedLineBytes(codec.width) > MaxEncodedBytes(layout)) return kErrGeneric;
-        result = codec.rleCodec->EncodeRow(row.get(), rowBytes);
+        result = codec.rleCodec->EncodeRow(row, rowBytes);
     } else {
-        result = WriteExactlyAt(codec.stream, StoredRowPosition(layout, rowIndex), row.get(), rowBytes);
+        result = WriteExactlyAt(codec.stream, StoredRowPosition(layout, rowIndex), row, rowBytes);
     }
     if (result == kVekOk) codec.imageState = kImageRows;
     return result;

@@ -1,17 +1,19 @@
 #include "frame/codec_instance.h"
 #include "frame/host_ref.h"
 #include "rle/rle_codec.h"
+#include "writer/row_buffer.h"
 #include "writer/write_output.h"
 
 namespace bmp {
 namespace {
 
 // The instance's part in one write: the stream is the instance's while the
-// source pushes, and whatever the write leaves (an encoder of an abandoned
-// image) goes before the stream is given back.
+// source pushes, the row buffer serves every row, and whatever the write
+// leaves (an encoder of an abandoned image) goes before the stream is given
+// back.
 class WriteInProgress {
 public:
-    WriteInProgress(CodecInstance& codec, HostStream* stream) : codec_(codec) {
+    WriteInProgress(CodecInstance& codec, HostStream* stream) : codec_(codec), rows_(codec) {
         codec_.stream = stream;
         codec_.ownsStream = 0;
         codec_.imageState = kImageIdle;
@@ -29,6 +31,7 @@ public:
 
 private:
     CodecInstance& codec_;
+    WriteRowBuffer rows_;
 };
 
 }  // namespace
