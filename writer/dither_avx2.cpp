@@ -68,77 +68,85 @@ BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// Where each lane's bytes of a block are read from and its indices written.
-class LanePointers {
+constexpr uint8_t kBitReversed[kHalf] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// Where each lane's blocks are read from, in the order the input transposes
+// take them: every lane reads whole blocks from its start, as far as the
+// longest lane goes; a lane that would read past the row's end reads a copy
+// of the row's end instead, padded with zeros.
+class LaneSources {
 public:
-    explicit LanePointers(const DitherLanes& lanes) : lanes_(lanes) {
-        // The row's last block of pixels, then zeros: lanes whose block
-        // would read past the row read here instead.
-        std::memcpy(tailIn_, lanes.src + 3 * size_t{lanes.pixels - kSteps}, kBlockBytes);
-        std::memset(tailIn_ + kBlockBytes, 0, sizeof tailIn_ - kBlockBytes);
-        for (uint32_t k = 0; k < kLanes; ++k) {
-            const uint32_t start = lanes.start[k];
-            readable_[k] = start < lanes.pixels ? (lanes.pixels - start) / kSteps : 0;
-            whole_[k] = lanes.length[k] / kSteps;
+    LaneSources(const DitherLanes& lanes, uint32_t reach) {
+        uint32_t copyFrom = lanes.pixels;
+        for (uint32_t k = 0; k < kLanes; ++k)
+            if (lanes.start[k] + reach > lanes.pixels) copyFrom = std::min(copyFrom, lanes.start[k]);
+        // Every lane starts inside the row, so what is copied is shorter than reach.
+        if (copyFrom < lanes.pixels) {
+            const size_t copied = 3 * size_t{lanes.pixels - copyFrom};
+            std::memcpy(copy_, lanes.src + 3 * size_t{copyFrom}, copied);
+            std::memset(copy_ + copied, 0, sizeof copy_ - copied);
+        }
+        for (uint32_t r = 0; r < kHalf; ++r) {
+            for (uint32_t half = 0; half < 2; ++half) {
+                const uint32_t start = lanes.start[kBitReversed[r] + kHalf * half];
+                rows_[half][r] = start + reach <= lanes.pixels ? lanes.src + 3 * size_t{start}
+                                                               : copy_ + 3 * size_t{start - copyFrom};
+            }
         }
     }
 
-    const uint8_t* Source(uint32_t lane, uint32_t block) const {
-        const uint32_t pixel = lanes_.start[lane] + kSteps * block;
-        if (block < readable_[lane]) return lanes_.src + 3 * size_t{pixel};
-        // The block reaches past the row's end: the same pixels in the copy.
-        const uint32_t past = std::min(pixel + kSteps - lanes_.pixels, kSteps);
-        return tailIn_ + 3 * past;
-    }
-
-    uint8_t* Target(uint32_t lane, uint32_t block) {
-        if (block < whole_[lane]) return lanes_.dst + lanes_.start[lane] + kSteps * block;
-        return block == whole_[lane] ? tailOut_[lane] : junk_;
-    }
-
-    // The indices of each lane's last, partial block, copied out exactly.
-    void CopyTails() const {
-        for (uint32_t k = 0; k < kLanes; ++k) {
-            const uint32_t done = whole_[k] * kSteps;
-            if (lanes_.length[k] > done)
-                std::memcpy(lanes_.dst + lanes_.start[k] + done, tailOut_[k], lanes_.length[k] - done);
-        }
-    }
+    // Transpose row r's lanes: low half, high half.
+    const uint8_t* low(uint32_t r) const { return rows_[0][r]; }
+    const uint8_t* high(uint32_t r) const { return rows_[1][r]; }
 
 private:
-    const DitherLanes& lanes_;
-    uint32_t readable_[kLanes];  // blocks that lie inside the row
-    uint32_t whole_[kLanes];     // blocks that lie inside the lane
-    alignas(16) uint8_t tailIn_[2 * kBlockBytes];
-    alignas(16) uint8_t tailOut_[kLanes][kSteps];
-    alignas(16) uint8_t junk_[kSteps];
+    const uint8_t* rows_[2][kHalf];
+    alignas(16) uint8_t copy_[3 * 2 * DitherLanes::kMaxSteps];
 };
+
+// Copies a lane's indices out, exactly: in 32-byte pieces, the last one
+// ending at the lane's end.
+BMP_TARGET_AVX2 inline void CopyOut(uint8_t* dst, const uint8_t* staged, uint32_t count) {
+    if (count < 2 * kSteps) {
+        for (uint32_t i = 0; i < count; ++i) dst[i] = staged[i];
+        return;
+    }
+    for (uint32_t i = 0; i + 2 * kSteps < count; i += 2 * kSteps)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(staged + i)));
+    const uint32_t last = count - 2 * kSteps;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + last)));
+}
 
 }  // namespace
 
 BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
-    LanePointers pointers(lanes);
+    const uint32_t blocks = (lanes.steps + kSteps - 1) / kSteps;
+    const LaneSources sources(lanes, kSteps * blocks);
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i levels3 = LevelTable(false), levels2 = LevelTable(true);
     const __m256i low3 = _mm256_set1_epi8(7), low2 = _mm256_set1_epi8(3);
     // The flips of the three index fields, undone at once.
     const __m256i indexFlip = _mm256_set1_epi8(static_cast<char>(0x92));
     __m256i errRed = _mm256_setzero_si256(), errGreen = errRed, errBlue = errRed;
+    // Each lane's indices, whole blocks of them.
+    alignas(32) uint8_t staged[kLanes][DitherLanes::kMaxSteps];
 
-    const uint32_t blocks = (lanes.steps + kSteps - 1) / kSteps;
     for (uint32_t block = 0; block < blocks; ++block) {
         // Byte column c of every lane's block, biased by 128.
         __m256i columns[3][kHalf];
-        for (uint32_t part = 0; part < 3; ++part) {
-            for (uint32_t r = 0; r < kHalf; ++r) {
-                const uint32_t lane = BitReversed(r);
-                const __m256i pair = _mm256_loadu2_m128i(
-                    reinterpret_cast<const __m128i*>(pointers.Source(lane + kHalf, block) + kSteps * part),
-                    reinterpret_cast<const __m128i*>(pointers.Source(lane, block) + kSteps * part));
+        const size_t at = kBlockBytes * size_t{block};
+        for (uint32_t r = 0; r < kHalf; ++r) {
+            const uint8_t* low = sources.low(r) + at;
+            const uint8_t* high = sources.high(r) + at;
+            for (uint32_t part = 0; part < 3; ++part) {
+                const __m256i pair = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high + kSteps * part),
+                                                         reinterpret_cast<const __m128i*>(low + kSteps * part));
                 columns[part][r] = _mm256_xor_si256(pair, bias);
             }
-            Transpose16(columns[part]);
         }
+        for (uint32_t part = 0; part < 3; ++part) Transpose16(columns[part]);
         const __m256i* column = &columns[0][0];
 
         const __m256i resetStep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.resetStep[block]));
@@ -146,12 +154,14 @@ BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
         const __m256i resetGreen = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.resetError[block][1]));
         const __m256i resetBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.resetError[block][2]));
         __m256i indices[kSteps];
-        for (uint32_t step = 0; step < kSteps; ++step) {
-            const __m256i starts = _mm256_cmpeq_epi8(resetStep, _mm256_set1_epi8(static_cast<char>(step)));
+        __m256i step = _mm256_setzero_si256();
+        for (uint32_t s = 0; s < kSteps; ++s) {
+            const __m256i starts = _mm256_cmpeq_epi8(resetStep, step);
+            step = _mm256_sub_epi8(step, _mm256_set1_epi8(-1));
             errRed = _mm256_blendv_epi8(errRed, resetRed, starts);
             errGreen = _mm256_blendv_epi8(errGreen, resetGreen, starts);
             errBlue = _mm256_blendv_epi8(errBlue, resetBlue, starts);
-            const __m256i red = column[3 * step], green = column[3 * step + 1], blue = column[3 * step + 2];
+            const __m256i red = column[3 * s], green = column[3 * s + 1], blue = column[3 * s + 2];
             const __m256i redIndex = _mm256_and_si256(_mm256_srli_epi16(_mm256_adds_epi8(red, errRed), 5), low3);
             const __m256i greenIndex = _mm256_and_si256(_mm256_srli_epi16(_mm256_adds_epi8(green, errGreen), 5), low3);
             const __m256i blueIndex = _mm256_and_si256(_mm256_srli_epi16(_mm256_adds_epi8(blue, errBlue), 6), low2);
@@ -160,16 +170,16 @@ BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
             errBlue = _mm256_sub_epi8(_mm256_add_epi8(blue, errBlue), _mm256_shuffle_epi8(levels2, blueIndex));
             const __m256i index = _mm256_or_si256(
                 _mm256_or_si256(_mm256_slli_epi16(redIndex, 5), _mm256_slli_epi16(greenIndex, 2)), blueIndex);
-            indices[BitReversed(step)] = _mm256_xor_si256(index, indexFlip);
+            indices[kBitReversed[s]] = _mm256_xor_si256(index, indexFlip);
         }
 
         Transpose16(indices);
         for (uint32_t lane = 0; lane < kHalf; ++lane) {
-            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(pointers.Target(lane + kHalf, block)),
-                                 reinterpret_cast<__m128i*>(pointers.Target(lane, block)), indices[lane]);
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(&staged[lane + kHalf][kSteps * block]),
+                                 reinterpret_cast<__m128i*>(&staged[lane][kSteps * block]), indices[lane]);
         }
     }
-    pointers.CopyTails();
+    for (uint32_t k = 0; k < kLanes; ++k) CopyOut(lanes.dst + lanes.start[k], staged[k], lanes.length[k]);
 }
 
 }  // namespace bmp

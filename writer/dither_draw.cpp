@@ -1,5 +1,7 @@
 #include "writer/dither_draw.h"
 
+#include <algorithm>
+
 namespace bmp {
 namespace {
 
@@ -16,21 +18,44 @@ DrawnRun MakeRun(const uint32_t* values) {
 
 }  // namespace
 
-void RunDrawer::Draw() {
-    next_ = 0;
+void MakeBlockRunsPlain(const uint32_t* values, DrawnRun* runs) {
+    for (uint32_t k = 0; k < kBlockRuns; ++k) runs[k] = MakeRun(values + 4 * k);
+}
+
+MakeBlockRuns MakeBlockRunsFor(CpuLevel level) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (level == CpuLevel::kAvx2) return &MakeBlockRunsAvx2;
+#endif
+    static_cast<void>(level);
+    return &MakeBlockRunsPlain;
+}
+
+uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
+    uint32_t drawn = 1;
     // The last of a block's runs starts within seven runs' length of the
     // first; with more pixels left than that, all of them are needed.
     if (pixels_ - at_ > (kBlockRuns - 1) * kLongestRun) {
         uint32_t values[DitherGenerator::kWords];
         generator_.NextBlock(values);
-        for (uint32_t k = 0; k < kBlockRuns; ++k) runs_[k] = MakeRun(values + 4 * k);
-        drawn_ = kBlockRuns;
+        makeRuns_(values, runs);
+        drawn = kBlockRuns;
     } else {
         uint32_t values[4];
         for (uint32_t& value : values) value = generator_.Next();
-        runs_[0] = MakeRun(values);
-        drawn_ = 1;
+        runs[0] = MakeRun(values);
     }
+    uint32_t at = at_;
+    if (pixels_ - at >= drawn * kLongestRun) {
+        for (uint32_t k = 0; k < drawn; ++k) ends[k] = at += runs[k].length;
+    } else {
+        // The row ends within these runs.
+        for (uint32_t k = 0; k < drawn; ++k) {
+            runs[k].length = static_cast<uint8_t>(std::min<uint32_t>(runs[k].length, pixels_ - at));
+            ends[k] = at += runs[k].length;
+        }
+    }
+    at_ = at;
+    return drawn;
 }
 
 }  // namespace bmp

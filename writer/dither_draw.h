@@ -5,45 +5,51 @@
 // that the generator ends exactly where drawing run after run leaves it.
 #pragma once
 
+#include "pixels/cpu_level.h"
 #include "writer/dither332.h"
 
 #include <cstdint>
 
 namespace bmp {
 
+// A run as its four values give it, in the byte order of those values.
 struct DrawnRun {
-    int8_t red, green, blue;  // starting errors: -31..31, -31..31, -63..63
-    uint8_t length;           // 16..31, less where the row ends first
+    int8_t red, green, blue;  // starting errors: value % 63 - 31, value % 63 - 31, value % 127 - 63
+    uint8_t length;           // 16 + value % 16, less where the row ends first
 };
+static_assert(sizeof(DrawnRun) == 4, "a block's runs are made as 32 bytes at once");
+
+constexpr uint32_t kBlockRuns = DitherGenerator::kWords / 4;
+
+// Makes the runs of a block from its kWords values, in order.
+using MakeBlockRuns = void (*)(const uint32_t* values, DrawnRun* runs);
+void MakeBlockRunsPlain(const uint32_t* values, DrawnRun* runs);
+#if defined(__i386__) || defined(__x86_64__)
+void MakeBlockRunsAvx2(const uint32_t* values, DrawnRun* runs);
+#endif
+// The maker of `level` (one the processor supports).
+MakeBlockRuns MakeBlockRunsFor(CpuLevel level);
 
 class RunDrawer {
 public:
     // For a row of `pixels` pixels, from a generator seeded for it.
-    RunDrawer(DitherGenerator& generator, uint32_t pixels) : generator_(generator), pixels_(pixels) {}
+    RunDrawer(DitherGenerator& generator, uint32_t pixels, MakeBlockRuns makeRuns)
+        : generator_(generator), makeRuns_(makeRuns), pixels_(pixels) {}
 
     bool done() const { return at_ >= pixels_; }
     // The first pixel of the next run.
     uint32_t at() const { return at_; }
 
-    // The next run; only while !done().
-    DrawnRun Next() {
-        if (next_ == drawn_) Draw();
-        DrawnRun run = runs_[next_++];
-        if (run.length > pixels_ - at_) run.length = static_cast<uint8_t>(pixels_ - at_);
-        at_ += run.length;
-        return run;
-    }
+    // Draws the next runs (a block of them, or one) into runs, the last one
+    // cut short where the row ends, and the pixel after each into ends (both
+    // with room for kBlockRuns); only while !done(). Returns how many.
+    uint32_t Draw(DrawnRun* runs, uint32_t* ends);
 
 private:
-    static constexpr uint32_t kBlockRuns = DitherGenerator::kWords / 4;
-
-    void Draw();
-
     DitherGenerator& generator_;
+    const MakeBlockRuns makeRuns_;
     const uint32_t pixels_;
     uint32_t at_ = 0;
-    uint32_t next_ = 0, drawn_ = 0;
-    DrawnRun runs_[kBlockRuns];
 };
 
 }  // namespace bmp

@@ -1,4 +1,5 @@
-// Cutting a stretch of a row's runs into the lanes of a vector kernel.
+// A row dithered by a lane kernel: its runs drawn in stretches of at most
+// DitherLanes::kMaxPixels pixels, each stretch cut into lanes.
 #pragma once
 
 #include "writer/dither_draw.h"
@@ -8,14 +9,8 @@
 
 namespace bmp {
 
-// The most runs a stretch of DitherLanes::kMaxPixels pixels holds: all are
-// 16 pixels or longer but the row's last.
-constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / 16 + 1;
-
-// Fills the lanes, steps and reset tables of `lanes` for runs[0..count),
-// which follow each other from pixel `first` of the row and cover at most
-// DitherLanes::kMaxPixels pixels. Whole runs go to each lane, in order, cut
-// so that the longest lane is as short as it can be.
-void CutIntoLanes(const DrawnRun* runs, uint32_t count, uint32_t first, DitherLanes& lanes);
+// Dithers the `pixels` pixels of the row at src (at least
+// DitherLanes::kBlockSteps) into dst, with the runs `draw` gives.
+void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels);
 
 }  // namespace bmp

@@ -60,9 +60,8 @@ inline void Step(DitherRun& run) {
 }
 
 constexpr uint32_t kRunsTogether = 4;
-constexpr uint32_t kLongestRun = 31;
-// Runs handed to the plain loop at a time.
-constexpr uint32_t kPlainBatch = 8;
+// Runs handed to the plain loop at a time: room for a block of them.
+constexpr uint32_t kPlainBatch = 2 * kBlockRuns;
 // Rows narrower than this go to the plain loop: a lane kernel reads at least
 // a block of pixels, and on so few runs it would leave most lanes idle.
 constexpr uint32_t kLeastLanePixels = 64;
@@ -70,34 +69,17 @@ static_assert(kLeastLanePixels >= DitherLanes::kBlockSteps, "the lanes read whol
 
 void DitherPlainly(RunDrawer& draw, uint8_t* dst, const uint8_t* src) {
     while (!draw.done()) {
-        DitherRun runs[kPlainBatch];
+        DrawnRun drawn[kPlainBatch];
+        uint32_t ends[kPlainBatch];
         uint32_t made = 0;
-        for (; made < kPlainBatch && !draw.done(); ++made) {
-            const uint32_t at = draw.at();
-            const DrawnRun run = draw.Next();
-            runs[made] = DitherRun{src + size_t{at} * 3, dst + at, run.length, run.red, run.green, run.blue};
+        while (made + kBlockRuns <= kPlainBatch && !draw.done()) made += draw.Draw(drawn + made, ends + made);
+        DitherRun runs[kPlainBatch];
+        for (uint32_t k = 0; k < made; ++k) {
+            runs[k] = DitherRun{src, dst, drawn[k].length, drawn[k].red, drawn[k].green, drawn[k].blue};
+            src += size_t{drawn[k].length} * 3;
+            dst += drawn[k].length;
         }
         DitherRunsPlain(runs, made);
-    }
-}
-
-// The row in stretches of about equal length and at most
-// DitherLanes::kMaxPixels pixels, each cut into lanes.
-void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels) {
-    const uint32_t target = DitherLanes::kMaxPixels - (kLongestRun - 1);
-    const uint32_t stretches = (pixels + target - 1) / target;
-    const uint32_t share = (pixels + stretches - 1) / stretches;
-    DitherLanes lanes;
-    lanes.src = src;
-    lanes.dst = dst;
-    lanes.pixels = pixels;
-    while (!draw.done()) {
-        DrawnRun runs[kMaxStretchRuns];
-        const uint32_t first = draw.at();
-        uint32_t count = 0;
-        while (!draw.done() && draw.at() - first < share) runs[count++] = draw.Next();
-        CutIntoLanes(runs, count, first, lanes);
-        kernel(lanes);
     }
 }
 
@@ -142,7 +124,7 @@ void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const
     const DitherLanesKernel kernel = DitherLanesFor(level);
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
     const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    RunDrawer draw(generator, pixels);
+    RunDrawer draw(generator, pixels, MakeBlockRunsFor(level));
     if (kernel != nullptr && pixels >= kLeastLanePixels)
         DitherInLanes(kernel, draw, dst, src, pixels);
     else
