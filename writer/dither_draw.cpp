@@ -18,16 +18,12 @@ DrawnRun MakeRun(const uint32_t* values) {
 
 }  // namespace
 
-void MakeBlockRunsPlain(const uint32_t* values, DrawnRun* runs) {
-    for (uint32_t k = 0; k < kBlockRuns; ++k) runs[k] = MakeRun(values + 4 * k);
-}
-
-MakeBlockRuns MakeBlockRunsFor(CpuLevel level) {
+DrawBlockRuns DrawBlockRunsFor(CpuLevel level) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (level == CpuLevel::kAvx2) return &MakeBlockRunsAvx2;
+    if (level == CpuLevel::kAvx2) return &DrawBlockRunsAvx2;
 #endif
     static_cast<void>(level);
-    return &MakeBlockRunsPlain;
+    return nullptr;
 }
 
 uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
@@ -35,9 +31,14 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     // The last of a block's runs starts within seven runs' length of the
     // first; with more pixels left than that, all of them are needed.
     if (pixels_ - at_ > (kBlockRuns - 1) * kLongestRun) {
-        uint32_t values[DitherGenerator::kWords];
-        generator_.NextBlock(values);
-        makeRuns_(values, runs);
+        uint32_t* state = generator_.BlockState();
+        if (drawBlock_ != nullptr && state != nullptr) {
+            drawBlock_(state, runs);
+        } else {
+            uint32_t values[DitherGenerator::kWords];
+            generator_.NextBlock(values);
+            for (uint32_t k = 0; k < kBlockRuns; ++k) runs[k] = MakeRun(values + 4 * k);
+        }
         drawn = kBlockRuns;
     } else {
         uint32_t values[4];

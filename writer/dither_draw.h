@@ -17,24 +17,26 @@ struct DrawnRun {
     int8_t red, green, blue;  // starting errors: value % 63 - 31, value % 63 - 31, value % 127 - 63
     uint8_t length;           // 16 + value % 16, less where the row ends first
 };
-static_assert(sizeof(DrawnRun) == 4, "a block's runs are made as 32 bytes at once");
+static_assert(sizeof(DrawnRun) == 4, "a block's runs are written as 32 bytes at once");
 
 constexpr uint32_t kBlockRuns = DitherGenerator::kWords / 4;
 
-// Makes the runs of a block from its kWords values, in order.
-using MakeBlockRuns = void (*)(const uint32_t* values, DrawnRun* runs);
-void MakeBlockRunsPlain(const uint32_t* values, DrawnRun* runs);
+// Draws a block of runs in one go: takes the generator's state at index 0
+// (DitherGenerator::BlockState), leaves it as kWords draws leave it, and
+// writes the block's runs, in order.
+using DrawBlockRuns = void (*)(uint32_t* state, DrawnRun* runs);
 #if defined(__i386__) || defined(__x86_64__)
-void MakeBlockRunsAvx2(const uint32_t* values, DrawnRun* runs);
+void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs);
 #endif
-// The maker of `level` (one the processor supports).
-MakeBlockRuns MakeBlockRunsFor(CpuLevel level);
+// The block drawer of `level` (one the processor supports), or null where
+// the generator's own NextBlock serves.
+DrawBlockRuns DrawBlockRunsFor(CpuLevel level);
 
 class RunDrawer {
 public:
     // For a row of `pixels` pixels, from a generator seeded for it.
-    RunDrawer(DitherGenerator& generator, uint32_t pixels, MakeBlockRuns makeRuns)
-        : generator_(generator), makeRuns_(makeRuns), pixels_(pixels) {}
+    RunDrawer(DitherGenerator& generator, uint32_t pixels, DrawBlockRuns drawBlock)
+        : generator_(generator), drawBlock_(drawBlock), pixels_(pixels) {}
 
     bool done() const { return at_ >= pixels_; }
     // The first pixel of the next run.
@@ -47,7 +49,7 @@ public:
 
 private:
     DitherGenerator& generator_;
-    const MakeBlockRuns makeRuns_;
+    const DrawBlockRuns drawBlock_;
     const uint32_t pixels_;
     uint32_t at_ = 0;
 };

@@ -14,30 +14,40 @@ constexpr uint32_t kStretchPixels = DitherLanes::kMaxPixels - (kLongestRun - 1);
 // Runs of a stretch: all 16 pixels or longer but the row's last one.
 constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / 16 + 1;
 
-// The runs of a stretch: runs[i] ends before pixel ends[i] of the row.
+// Past the last run's end, edges read as this, so that no run seems to fit.
+constexpr uint32_t kPastTheEnd = UINT32_MAX;
+// Edges read past the last run's end (the cut's search below looks up to 7 on).
+constexpr uint32_t kSearchReach = 8;
+// A greedy cut with lanes less than this much longer than the share never
+// fits in practice, so the search for the fewest blocks starts there.
+constexpr uint32_t kLeastSlack = 8;
+
+// The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
+// row, and edges holds kSearchReach entries of kPastTheEnd after the last.
 struct Stretch {
     const DrawnRun* runs;
-    const uint32_t* ends;
+    const uint32_t* edges;
     uint32_t count;
-    uint32_t first;  // the first run's first pixel
-
-    uint32_t StartOf(uint32_t i) const { return i == 0 ? first : ends[i - 1]; }
 };
 
 // Cuts the stretch into lanes of at most `most` pixels (31 or more), each
 // taking runs in order while the next one fits: firstRun[k] is lane k's
-// first run, and firstRun[lanes] the stretch's end. False where kLanes lanes
-// do not hold it.
+// first run, and firstRun[kLanes] where the last lane ends. False where
+// kLanes lanes do not hold the stretch.
 bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
-    // A lane holds at least this many runs, as no run is longer than 31.
+    // A lane holds at least this many runs (no run is longer than 31), and
+    // at most 7 more (all but the row's last are 16 pixels or longer).
     const uint32_t surely = most / kLongestRun;
+    static_assert((DitherLanes::kMaxSteps - 1) / 16 + 1 - DitherLanes::kMaxSteps / kLongestRun < kSearchReach,
+                  "a lane's runs past the sure ones are found by three halvings");
     uint32_t i = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         firstRun[lane] = i;
-        if (i == stretch.count) continue;
-        const uint32_t start = stretch.StartOf(i);
+        const uint32_t limit = stretch.edges[i] + most;
         uint32_t next = std::min(stretch.count, i + surely);
-        while (next < stretch.count && stretch.ends[next] - start <= most) ++next;
+        // Without branches: where the lane ends is all but random.
+        for (uint32_t half = kSearchReach / 2; half > 0; half /= 2)
+            next += stretch.edges[next + half] <= limit ? half : 0;
         i = next;
     }
     firstRun[kLanes] = i;
@@ -51,11 +61,11 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
 // always hold the stretch there: no lane is longer than
 // DitherLanes::kMaxSteps.
 void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
-    const uint32_t total = stretch.ends[stretch.count - 1] - stretch.first;
+    const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
     const uint32_t share = (total + kLanes - 1) / kLanes;
     const uint32_t enough = share + kLongestRun - 1;
     uint32_t firstRun[kLanes + 1];
-    uint32_t blocks = (std::max(share, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
+    uint32_t blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
     while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
     if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
 
@@ -64,8 +74,8 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     uint32_t steps = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         const uint32_t begin = firstRun[lane], end = firstRun[lane + 1];
-        const uint32_t start = stretch.StartOf(begin);
-        const uint32_t length = begin < end ? stretch.ends[end - 1] - start : 0;
+        const uint32_t start = stretch.edges[begin];
+        const uint32_t length = stretch.edges[end] - start;
         lanes.start[lane] = begin < end ? start : 0;
         lanes.length[lane] = length;
         steps = std::max(steps, length);
@@ -73,15 +83,15 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
         int8_t* resetStep = &lanes.resetStep[0][lane];
         int8_t* resetError = &lanes.resetError[0][0][lane];
         const DrawnRun* runs = stretch.runs;
-        uint32_t step = 0;
+        const uint32_t* edges = stretch.edges;
         for (uint32_t i = begin; i < end; ++i) {
             const DrawnRun run = runs[i];
+            const uint32_t step = edges[i] - start;
             const size_t block = step / kBlockSteps;
             resetStep[block * kLanes] = static_cast<int8_t>(step % kBlockSteps);
             resetError[(3 * block + 0) * kLanes] = run.red;
             resetError[(3 * block + 1) * kLanes] = run.green;
             resetError[(3 * block + 2) * kLanes] = run.blue;
-            step += run.length;
         }
     }
     lanes.steps = steps;
@@ -97,21 +107,27 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
     lanes.src = src;
     lanes.dst = dst;
     lanes.pixels = pixels;
-    // Runs drawn and not yet dithered; a block drawn may reach into the next stretch.
+    // Runs drawn and not yet dithered (a block drawn may reach into the
+    // next stretch), and their edges.
     DrawnRun runs[kMaxStretchRuns + kBlockRuns];
-    uint32_t ends[kMaxStretchRuns + kBlockRuns];
-    uint32_t held = 0, first = 0;
+    uint32_t edges[kMaxStretchRuns + kBlockRuns + 1 + kSearchReach];
+    uint32_t held = 0;
+    edges[0] = 0;
     while (held > 0 || !draw.done()) {
-        while (draw.at() - first < share && !draw.done()) held += draw.Draw(runs + held, ends + held);
+        const uint32_t first = edges[0];
+        while (draw.at() - first < share && !draw.done()) held += draw.Draw(runs + held, edges + 1 + held);
         // The stretch ends with the first run to reach the share.
         uint32_t taken = held;
-        while (taken > 1 && ends[taken - 2] - first >= share) --taken;
-        CutIntoLanes(Stretch{runs, ends, taken, first}, lanes);
+        while (taken > 1 && edges[taken - 1] - first >= share) --taken;
+        uint32_t past[kSearchReach];
+        std::memcpy(past, edges + taken + 1, sizeof past);
+        std::fill(edges + taken + 1, edges + taken + 1 + kSearchReach, kPastTheEnd);
+        CutIntoLanes(Stretch{runs, edges, taken}, lanes);
         kernel(lanes);
-        first = ends[taken - 1];
+        std::memcpy(edges + taken + 1, past, sizeof past);
         held -= taken;
         std::memmove(runs, runs + taken, sizeof runs[0] * held);
-        std::memmove(ends, ends + taken, sizeof ends[0] * held);
+        std::memmove(edges, edges + taken, sizeof edges[0] * (held + 1));
     }
 }
 

@@ -124,7 +124,7 @@ void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const
     const DitherLanesKernel kernel = DitherLanesFor(level);
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
     const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    RunDrawer draw(generator, pixels, MakeBlockRunsFor(level));
+    RunDrawer draw(generator, pixels, DrawBlockRunsFor(level));
     if (kernel != nullptr && pixels >= kLeastLanePixels)
         DitherInLanes(kernel, draw, dst, src, pixels);
     else
