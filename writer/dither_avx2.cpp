@@ -32,12 +32,13 @@ constexpr uint32_t kSteps = DitherLanes::kBlockSteps;
 constexpr uint32_t kBlockBytes = 3 * kSteps;  // RGB bytes of one lane's block
 static_assert(kHalf == 16 && kSteps == 16, "the transposes are 16 x 16");
 
-// The transposes leave row r of their input at position BitReversed(r) of
-// each column, so rows go in at bit-reversed places.
-constexpr uint32_t BitReversed(uint32_t v) { return ((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3); }
+// The transposes leave row r of their input at position kBitReversed[r] of
+// each column (the bits of r in reverse order), so rows go in at
+// bit-reversed places.
+constexpr uint8_t kBitReversed[kHalf] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
 // In each 128-bit half, 16 rows of 16 bytes become 16 columns: byte p of
-// rows[c] afterwards is byte c of row BitReversed(p) before.
+// rows[c] afterwards is byte c of row kBitReversed[p] before.
 BMP_TARGET_AVX2 inline void Transpose16(__m256i (&rows)[kHalf]) {
     __m256i t[kHalf];
     for (uint32_t i = 0; i < 8; ++i) {
@@ -67,8 +68,6 @@ BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
         table[i] = static_cast<uint8_t>((twoBits ? Level2(i ^ flip) : Level3(i ^ flip)) ^ 0x80u);
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
-
-constexpr uint8_t kBitReversed[kHalf] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
 // Where each lane's blocks are read from, in the order the input transposes
 // take them: every lane reads whole blocks from its start, as far as the
