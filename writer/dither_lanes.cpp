@@ -97,6 +97,16 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     lanes.steps = steps;
 }
 
+// Asks for the cache lines of [begin, end): the pixels of runs just drawn,
+// which the kernel reads only once the whole stretch is drawn and cut, so
+// that the row streams in meanwhile.
+void Prefetch(const uint8_t* begin, const uint8_t* end) {
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end);
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1); at < last; at += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+
 }  // namespace
 
 void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels) {
@@ -115,7 +125,11 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
     edges[0] = 0;
     while (held > 0 || !draw.done()) {
         const uint32_t first = edges[0];
-        while (draw.at() - first < share && !draw.done()) held += draw.Draw(runs + held, edges + 1 + held);
+        while (draw.at() - first < share && !draw.done()) {
+            const uint32_t from = draw.at();
+            held += draw.Draw(runs + held, edges + 1 + held);
+            Prefetch(src + 3 * size_t{from}, src + 3 * size_t{draw.at()});
+        }
         // The stretch ends with the first run to reach the share.
         uint32_t taken = held;
         while (taken > 1 && edges[taken - 1] - first >= share) --taken;
