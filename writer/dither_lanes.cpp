@@ -16,11 +16,22 @@ constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / 16 + 1;
 
 // Past the last run's end, edges read as this, so that no run seems to fit.
 constexpr uint32_t kPastTheEnd = UINT32_MAX;
-// Edges read past the last run's end (the cut's search below looks up to 7 on).
+// Edges read past the last run's end: the cut's search looks up to 7 on.
 constexpr uint32_t kSearchReach = 8;
 // A greedy cut with lanes less than this much longer than the share never
 // fits in practice, so the search for the fewest blocks starts there.
 constexpr uint32_t kLeastSlack = 8;
+
+// A lane of `most` pixels holds at least most / 31 runs (none is longer),
+// and at most (most - 1) / 16 + 1 (all but the row's last are 16 pixels or
+// longer): fewer than kSearchReach more than the sure ones, for every lane
+// length a cut tries.
+constexpr bool SearchReachesEveryLane() {
+    for (uint32_t most = kLongestRun; most <= DitherLanes::kMaxSteps; ++most)
+        if ((most - 1) / 16 + 1 - most / kLongestRun >= kSearchReach) return false;
+    return true;
+}
+static_assert(SearchReachesEveryLane(), "a lane's runs past the sure ones are found by three halvings");
 
 // The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
 // row, and edges holds kSearchReach entries of kPastTheEnd after the last.
@@ -35,11 +46,8 @@ struct Stretch {
 // first run, and firstRun[kLanes] where the last lane ends. False where
 // kLanes lanes do not hold the stretch.
 bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
-    // A lane holds at least this many runs (no run is longer than 31), and
-    // at most 7 more (all but the row's last are 16 pixels or longer).
+    // Runs a lane surely holds; the rest are searched for.
     const uint32_t surely = most / kLongestRun;
-    static_assert((DitherLanes::kMaxSteps - 1) / 16 + 1 - DitherLanes::kMaxSteps / kLongestRun < kSearchReach,
-                  "a lane's runs past the sure ones are found by three halvings");
     uint32_t i = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         firstRun[lane] = i;

@@ -62,9 +62,10 @@ inline void Step(DitherRun& run) {
 constexpr uint32_t kRunsTogether = 4;
 // Runs handed to the plain loop at a time: room for a block of them.
 constexpr uint32_t kPlainBatch = 2 * kBlockRuns;
-// Rows narrower than this go to the plain loop: a lane kernel reads at least
-// a block of pixels, and on so few runs it would leave most lanes idle.
-constexpr uint32_t kLeastLanePixels = 64;
+// Rows narrower than this go to the plain loop: on so few runs a lane kernel
+// leaves most lanes idle, and below about this width (measured) it is no
+// faster. It reads at least a block of pixels.
+constexpr uint32_t kLeastLanePixels = 256;
 static_assert(kLeastLanePixels >= DitherLanes::kBlockSteps, "the lanes read whole blocks");
 
 void DitherPlainly(RunDrawer& draw, uint8_t* dst, const uint8_t* src) {
