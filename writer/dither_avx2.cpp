@@ -37,26 +37,36 @@ static_assert(kHalf == 16 && kSteps == 16, "the transposes are 16 x 16");
 // bit-reversed places.
 constexpr uint8_t kBitReversed[kHalf] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
+// One stage of the transpose: rows i and i + 8 interleaved by elements of
+// `bits` bits, low halves then high halves.
+template <int bits>
+BMP_TARGET_AVX2 inline void InterleaveStage(const __m256i (&in)[kHalf], __m256i (&out)[kHalf]) {
+    for (uint32_t i = 0; i < kHalf / 2; ++i) {
+        const __m256i a = in[i], b = in[i + kHalf / 2];
+        if constexpr (bits == 8) {
+            out[2 * i] = _mm256_unpacklo_epi8(a, b);
+            out[2 * i + 1] = _mm256_unpackhi_epi8(a, b);
+        } else if constexpr (bits == 16) {
+            out[2 * i] = _mm256_unpacklo_epi16(a, b);
+            out[2 * i + 1] = _mm256_unpackhi_epi16(a, b);
+        } else if constexpr (bits == 32) {
+            out[2 * i] = _mm256_unpacklo_epi32(a, b);
+            out[2 * i + 1] = _mm256_unpackhi_epi32(a, b);
+        } else {
+            out[2 * i] = _mm256_unpacklo_epi64(a, b);
+            out[2 * i + 1] = _mm256_unpackhi_epi64(a, b);
+        }
+    }
+}
+
 // In each 128-bit half, 16 rows of 16 bytes become 16 columns: byte p of
 // rows[c] afterwards is byte c of row kBitReversed[p] before.
 BMP_TARGET_AVX2 inline void Transpose16(__m256i (&rows)[kHalf]) {
     __m256i t[kHalf];
-    for (uint32_t i = 0; i < 8; ++i) {
-        t[2 * i] = _mm256_unpacklo_epi8(rows[i], rows[i + 8]);
-        t[2 * i + 1] = _mm256_unpackhi_epi8(rows[i], rows[i + 8]);
-    }
-    for (uint32_t i = 0; i < 8; ++i) {
-        rows[2 * i] = _mm256_unpacklo_epi16(t[i], t[i + 8]);
-        rows[2 * i + 1] = _mm256_unpackhi_epi16(t[i], t[i + 8]);
-    }
-    for (uint32_t i = 0; i < 8; ++i) {
-        t[2 * i] = _mm256_unpacklo_epi32(rows[i], rows[i + 8]);
-        t[2 * i + 1] = _mm256_unpackhi_epi32(rows[i], rows[i + 8]);
-    }
-    for (uint32_t i = 0; i < 8; ++i) {
-        rows[2 * i] = _mm256_unpacklo_epi64(t[i], t[i + 8]);
-        rows[2 * i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 8]);
-    }
+    InterleaveStage<8>(rows, t);
+    InterleaveStage<16>(t, rows);
+    InterleaveStage<32>(rows, t);
+    InterleaveStage<64>(t, rows);
 }
 
 // The level table for a quantised index read from the biased clamped sum

@@ -18,14 +18,6 @@ DrawnRun MakeRun(const uint32_t* values) {
 
 }  // namespace
 
-DrawBlockRuns DrawBlockRunsFor(CpuLevel level) {
-#if defined(__i386__) || defined(__x86_64__)
-    if (level == CpuLevel::kAvx2) return &DrawBlockRunsAvx2;
-#endif
-    static_cast<void>(level);
-    return nullptr;
-}
-
 uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     uint32_t drawn = 1;
     // The last of a block's runs starts within seven runs' length of the

@@ -5,7 +5,6 @@
 // that the generator ends exactly where drawing run after run leaves it.
 #pragma once
 
-#include "pixels/cpu_level.h"
 #include "writer/dither332.h"
 
 #include <cstdint>
@@ -28,13 +27,11 @@ using DrawBlockRuns = void (*)(uint32_t* state, DrawnRun* runs);
 #if defined(__i386__) || defined(__x86_64__)
 void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs);
 #endif
-// The block drawer of `level` (one the processor supports), or null where
-// the generator's own NextBlock serves.
-DrawBlockRuns DrawBlockRunsFor(CpuLevel level);
 
 class RunDrawer {
 public:
-    // For a row of `pixels` pixels, from a generator seeded for it.
+    // For a row of `pixels` pixels, from a generator seeded for it; blocks
+    // by `drawBlock`, or by the generator's NextBlock where it is null.
     RunDrawer(DitherGenerator& generator, uint32_t pixels, DrawBlockRuns drawBlock)
         : generator_(generator), drawBlock_(drawBlock), pixels_(pixels) {}
 

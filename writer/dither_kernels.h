@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pixels/cpu_level.h"
+#include "writer/dither_draw.h"
 
 #include <cstdint>
 
@@ -52,12 +53,16 @@ struct DitherLanes {
 // else. Reads no RGB byte outside the row.
 using DitherLanesKernel = void (*)(const DitherLanes& lanes);
 
-// The kernel of `level` (a level the processor supports), or null where
-// that level has none and the plain loop serves.
-DitherLanesKernel DitherLanesFor(CpuLevel level);
-
 #if defined(__i386__) || defined(__x86_64__)
 void DitherLanesAvx2(const DitherLanes& lanes);
 #endif
+
+// The dither's vector functions of one instruction level (one the processor
+// supports); null where the level has none, and the plain code serves.
+struct DitherKernels {
+    DrawBlockRuns drawBlock;
+    DitherLanesKernel lanes;
+};
+DitherKernels DitherKernelsFor(CpuLevel level);
 
 }  // namespace bmp

@@ -112,22 +112,22 @@ void DitherRunsPlain(DitherRun* runs, uint32_t count) {
     }
 }
 
-DitherLanesKernel DitherLanesFor(CpuLevel level) {
+DitherKernels DitherKernelsFor(CpuLevel level) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (level == CpuLevel::kAvx2) return &DitherLanesAvx2;
+    if (level == CpuLevel::kAvx2) return {&DrawBlockRunsAvx2, &DitherLanesAvx2};
 #endif
     static_cast<void>(level);
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
                  int32_t rowIndex) {
-    const DitherLanesKernel kernel = DitherLanesFor(level);
+    const DitherKernels kernels = DitherKernelsFor(level);
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
     const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    RunDrawer draw(generator, pixels, DrawBlockRunsFor(level));
-    if (kernel != nullptr && pixels >= kLeastLanePixels)
-        DitherInLanes(kernel, draw, dst, src, pixels);
+    RunDrawer draw(generator, pixels, kernels.drawBlock);
+    if (kernels.lanes != nullptr && pixels >= kLeastLanePixels)
+        DitherInLanes(kernels.lanes, draw, dst, src, pixels);
     else
         DitherPlainly(draw, dst, src);
 }
