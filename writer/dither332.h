@@ -47,6 +47,13 @@ public:
         DrawFromZero(out, std::make_index_sequence<kWords>());
     }
 
+    // The state, for a kernel that draws a whole block itself, or null
+    // where the index is not 0. From index 0, kWords draws give
+    // out[k] = state[k] ^ out[k - 17] ^ out[k - 23] (the terms that exist)
+    // and leave state[j] ^ out[(j + 15) % kWords] ^ out[(j + 9) % kWords]
+    // behind, at index 0 again.
+    uint32_t* BlockState() { return index_ == 0 ? state_.data() : nullptr; }
+
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
     // values are drawn and become the state, with index 0. The cost does not

@@ -1,15 +1,17 @@
-// The dither's pixel loop, several runs at a time. Runs are independent (each
+// The dither's pixel loop, many runs at a time. Runs are independent (each
 // starts from its own random offsets and drops the error of the one before),
 // and their offsets and lengths come from the generator alone, so the runs of
-// a row are drawn first, eight at a time and in order, and then dithered side
-// by side: by the eight-run vector kernel where the processor has one, else
-// four at a time, which lets the processor overlap their error chains. Each
-// plain step is one table lookup per component: for every sum t of a source
-// byte and the carried error, the table holds the index bits of the
-// quantised value and the error to carry on.
+// a row are drawn first, in order, and then dithered side by side: in the
+// lanes of a vector kernel where the processor has one, else four at a time,
+// which lets the processor overlap their error chains. Each plain step is one
+// table lookup per component: for every sum t of a source byte and the
+// carried error, the table holds the index bits of the quantised value and
+// the error to carry on.
 #include "writer/dither332.h"
 
+#include "writer/dither_draw.h"
 #include "writer/dither_kernels.h"
+#include "writer/dither_lanes.h"
 #include "writer/palette332.h"
 
 #include <cstddef>
@@ -58,22 +60,28 @@ inline void Step(DitherRun& run) {
 }
 
 constexpr uint32_t kRunsTogether = 4;
-constexpr uint32_t kRunsDrawn = 8;
-constexpr uint32_t kLongestRun = 31;
-// What the eight-run kernels may read ahead of the last run's first pixel.
-constexpr uint32_t kReadAhead = 33;
-// With this many pixels left, eight whole runs are drawn for certain (seven
-// take at most 217 pixels), and the last one starts kReadAhead or more
-// before the row's end.
-constexpr uint32_t kCertainEight = (kRunsDrawn - 1) * kLongestRun + kReadAhead;
+// Runs handed to the plain loop at a time: room for a block of them.
+constexpr uint32_t kPlainBatch = 2 * kBlockRuns;
+// Rows narrower than this go to the plain loop: on so few runs a lane kernel
+// leaves most lanes idle, and below about this width (measured) it is no
+// faster. It reads at least a block of pixels.
+constexpr uint32_t kLeastLanePixels = 256;
+static_assert(kLeastLanePixels >= DitherLanes::kBlockSteps, "the lanes read whole blocks");
 
-// A run's offsets and length from its four values, in the order drawn.
-inline void MakeRun(DitherRun& run, const uint32_t* values, uint32_t pixelsLeft) {
-    run.red = static_cast<int32_t>(values[0] % 63u) - 31;
-    run.green = static_cast<int32_t>(values[1] % 63u) - 31;
-    run.blue = static_cast<int32_t>(values[2] % 127u) - 63;
-    const uint32_t length = 16 + values[3] % 16u;
-    run.left = length < pixelsLeft ? length : pixelsLeft;
+void DitherPlainly(RunDrawer& draw, uint8_t* dst, const uint8_t* src) {
+    while (!draw.done()) {
+        DrawnRun drawn[kPlainBatch];
+        uint32_t ends[kPlainBatch];
+        uint32_t made = 0;
+        while (made + kBlockRuns <= kPlainBatch && !draw.done()) made += draw.Draw(drawn + made, ends + made);
+        DitherRun runs[kPlainBatch];
+        for (uint32_t k = 0; k < made; ++k) {
+            runs[k] = DitherRun{src, dst, drawn[k].length, drawn[k].red, drawn[k].green, drawn[k].blue};
+            src += size_t{drawn[k].length} * 3;
+            dst += drawn[k].length;
+        }
+        DitherRunsPlain(runs, made);
+    }
 }
 
 }  // namespace
@@ -104,48 +112,24 @@ void DitherRunsPlain(DitherRun* runs, uint32_t count) {
     }
 }
 
-DitherEightRuns DitherEightRunsFor(CpuLevel level) {
+DitherKernels DitherKernelsFor(CpuLevel level) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (level == CpuLevel::kAvx2) return &DitherEightRunsAvx2;
+    if (level == CpuLevel::kAvx2) return {&DrawBlockRunsAvx2, &DitherLanesAvx2};
 #endif
     static_cast<void>(level);
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
                  int32_t rowIndex) {
-    const DitherEightRuns eightRuns = DitherEightRunsFor(level);
+    const DitherKernels kernels = DitherKernelsFor(level);
     generator.SeedForRow(static_cast<uint32_t>(rowIndex));
     const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    uint32_t at = 0;
-    // Eight runs whose values are drawn as one block, while the row is long
-    // enough that all eight are certain to be drawn.
-    while (eightRuns != nullptr && pixels - at >= kCertainEight) {
-        uint32_t values[DitherGenerator::kWords];
-        generator.NextBlock(values);
-        DitherRun runs[kRunsDrawn];
-        for (uint32_t k = 0; k < kRunsDrawn; ++k) {
-            MakeRun(runs[k], values + 4 * k, pixels - at);
-            runs[k].src = src + size_t{at} * 3;
-            runs[k].dst = dst + at;
-            at += runs[k].left;
-        }
-        eightRuns(runs);
-    }
-    // The rest of the row, one run drawn after another.
-    while (at < pixels) {
-        DitherRun runs[kRunsDrawn];
-        uint32_t made = 0;
-        for (; made < kRunsDrawn && at < pixels; ++made) {
-            uint32_t values[4];
-            for (uint32_t& value : values) value = generator.Next();
-            MakeRun(runs[made], values, pixels - at);
-            runs[made].src = src + size_t{at} * 3;
-            runs[made].dst = dst + at;
-            at += runs[made].left;
-        }
-        DitherRunsPlain(runs, made);
-    }
+    RunDrawer draw(generator, pixels, kernels.drawBlock);
+    if (kernels.lanes != nullptr && pixels >= kLeastLanePixels)
+        DitherInLanes(kernels.lanes, draw, dst, src, pixels);
+    else
+        DitherPlainly(draw, dst, src);
 }
 
 void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
