@@ -22,9 +22,6 @@ class DialogHost;
 class StreamBackend;
 class StreamHost;
 
-// FileReference kinds of this host: 2 names a path; 1 a memory file.
-enum { kFileRefMemory = 1 };
-
 class Environment {
 public:
     explicit Environment(const ModuleLibrary& module);
@@ -52,11 +49,11 @@ public:
     // environment keeps its one reference.
     DialogHost& InstallDialogHost();
 
-    // Sources named by 32-bit values: read sources, file reference values.
+    // Sources named by 32-bit values: read sources, file reference values
+    // (a memory source serves CreateFileStream too; only paths have a path).
     uint32_t AddMemorySource(MemoryFilePtr file);
     uint32_t AddPathSource(const std::string& path);
     FileReference PathReference(const std::string& path) { return {kFileRefPath, AddPathSource(path)}; }
-    FileReference MemoryReference(MemoryFilePtr file) { return {kFileRefMemory, AddMemorySource(std::move(file))}; }
     std::unique_ptr<StreamBackend> SourceBackend(uint32_t value) const;
     const std::string* SourcePath(uint32_t value) const;
 

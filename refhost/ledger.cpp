@@ -89,13 +89,6 @@ size_t Ledger::LiveBlocks() const {
     return blocks_.size();
 }
 
-size_t Ledger::HandedOut(const std::string& kind) const {
-    Guard guard(lock_);
-    size_t count = 0;
-    for (const Entry& entry : entries_) count += (entry.kind == kind);
-    return count;
-}
-
 size_t Ledger::Alive(const std::string& kind) const {
     Guard guard(lock_);
     size_t count = 0;

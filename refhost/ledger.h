@@ -54,8 +54,6 @@ public:
     bool BlockFreed(const void* block);
     size_t LiveBlocks() const;
 
-    // Objects of a kind handed out so far.
-    size_t HandedOut(const std::string& kind) const;
     // Objects of a kind that still hold references.
     size_t Alive(const std::string& kind) const;
 

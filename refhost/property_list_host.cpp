@@ -109,14 +109,6 @@ std::optional<bool> PropertyListHost::Bool(const std::string& key) const {
     return found->bytes[0] != 0;
 }
 
-std::optional<VekGuid> PropertyListHost::Guid(const std::string& key) const {
-    const PropertyValue* found = Find(key);
-    if (found == nullptr || found->type != kPropGuid) return std::nullopt;
-    VekGuid guid;
-    std::memcpy(&guid, found->bytes.data(), sizeof guid);
-    return guid;
-}
-
 void PropertyListHost::SetInt(const std::string& key, int32_t value) {
     PropertyValue property;
     property.type = kPropInt32;

@@ -30,7 +30,6 @@ public:
     std::optional<int32_t> Int(const std::string& key) const;
     std::optional<std::string> String(const std::string& key) const;
     std::optional<bool> Bool(const std::string& key) const;
-    std::optional<VekGuid> Guid(const std::string& key) const;
     void SetInt(const std::string& key, int32_t value);
 
 private:
