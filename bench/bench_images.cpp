@@ -53,14 +53,18 @@ Bytes MakeFile(Stored stored, int32_t width, int32_t height) {
             break;
         case Stored::k8: spec.bitsPerPixel = 8; break;
         case Stored::k4: spec.bitsPerPixel = 4; break;
+        case Stored::k2: spec.bitsPerPixel = 2; break;
         case Stored::k1: spec.bitsPerPixel = 1; break;
         case Stored::kRle8: spec.bitsPerPixel = 8; break;
+        case Stored::kRle4: spec.bitsPerPixel = 4; break;
     }
     if (spec.bitsPerPixel <= 8) spec.palette = Palette(1u << spec.bitsPerPixel);
-    if (stored == Stored::kRle8) {
-        spec.compression = 1;
+    if (stored == Stored::kRle8 || stored == Stored::kRle4) {
         std::vector<uint8_t> indices = BandedIndices(width, height);
-        spec.pixels = fixtures::EncodeRle8(indices.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+        spec.compression = stored == Stored::kRle8 ? 1 : 2;
+        spec.pixels = stored == Stored::kRle8 ? fixtures::EncodeRle8(indices.data(), w, h)
+                                              : fixtures::EncodeRle4(indices.data(), w, h);
     } else {
         const size_t rowBytes = fixtures::StoredRowBytes(width, spec.bitsPerPixel);
         spec.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), spec.bitsPerPixel);

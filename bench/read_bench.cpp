@@ -1,0 +1,282 @@
+// Each path is decoded by every contender in turns:
+//   module   the module through the reference host (a stream served from
+//            memory) into a receptor that copies every row into a whole
+//            image kept between runs, as a host that keeps the image does;
+//   lean     the same into a receptor that keeps no image: the module's own
+//            work through the interface, with the host's Read;
+//   Wuffs    Wuffs' decoder into a destination kept between runs;
+//   stb      stb_image, where it reads the file;
+//   memcpy   one copy of the output bytes between page-placed buffers;
+//   baseline the module of an earlier build, copying as `module` does.
+#include "bench/read_bench.h"
+
+#include "bench/bench_images.h"
+#include "bench/lean_receptor.h"
+#include "bench/placed_buffer.h"
+#include "bench/timing.h"
+#include "bench/wuffs_peer.h"
+#include "refhost/instance.h"
+
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace bench {
+namespace {
+
+// Goals beyond those against Wuffs and stb_image, against another figure
+// of the same run.
+enum class Against { kNothing, kMemcpy, kRle8, kBaseline };
+
+struct ReadPath {
+    const char* name;
+    Stored stored;
+    int32_t kind;       // asked of the receptor
+    WuffsOutput wuffs;  // the same layout from Wuffs
+    int stbChannels;    // 0: stb_image cannot read the file
+    double stbGoal;     // module / stb_image; 0: none
+    Against against;
+    double goal;        // module rate / that figure's rate
+};
+
+const ReadPath kPaths[] = {
+    {"24-bit -> RGB", Stored::k24, kPixelRGB, kWuffsRgb, 3, 6, Against::kNothing, 0},
+    {"24-bit -> RGBA", Stored::k24, kPixelRGBA, kWuffsRgba, 4, 7.5, Against::kNothing, 0},
+    {"32-bit -> RGBA", Stored::k32, kPixelRGBA, kWuffsRgba, 4, 7.5, Against::kNothing, 0},
+    {"8-bit -> RGB", Stored::k8, kPixelRGB, kWuffsRgb, 3, 13, Against::kNothing, 0},
+    {"8-bit -> RGBA", Stored::k8, kPixelRGBA, kWuffsRgba, 4, 0, Against::kNothing, 0},
+    {"8-bit -> indices", Stored::k8, kPixelIndexed, kWuffsIndices, 0, 0, Against::kMemcpy, 0.8},
+    {"4-bit -> RGB", Stored::k4, kPixelRGB, kWuffsRgb, 3, 5, Against::kNothing, 0},
+    {"2-bit -> RGB", Stored::k2, kPixelRGB, kWuffsRgb, 0, 0, Against::kNothing, 0},
+    {"1-bit -> RGB", Stored::k1, kPixelRGB, kWuffsRgb, 3, 5, Against::kNothing, 0},
+    {"16-bit 555 -> RGB", Stored::k16x555, kPixelRGB, kWuffsRgb, 3, 3, Against::kBaseline, 2.5},
+    {"16-bit 565 -> RGB", Stored::k16x565, kPixelRGB, kWuffsRgb, 3, 3, Against::kBaseline, 2.5},
+    {"RLE8 -> RGB", Stored::kRle8, kPixelRGB, kWuffsRgb, 0, 0, Against::kMemcpy, 0.5},
+    {"RLE4 -> RGB", Stored::kRle4, kPixelRGB, kWuffsRgb, 0, 0, Against::kRle8, 0.8},
+};
+
+// Every path: the module at least 1.0 x Wuffs, and 1.3 x with a receptor
+// that keeps no image.
+constexpr double kWuffsGoal = 1.0;
+constexpr double kLeanWuffsGoal = 1.3;
+
+int ChannelsOf(int32_t kind) { return kind == kPixelRGB ? 3 : kind == kPixelRGBA ? 4 : 1; }
+
+// What the contenders of one path at one size share, made before any timing.
+struct Setup {
+    const ReadPath* path = nullptr;
+    int32_t width = 0, height = 0;
+    refhost::MemoryFilePtr file;
+    std::vector<uint8_t> image;        // the copying receptor's, as a host holds it
+    std::vector<uint8_t> wuffsPixels;  // Wuffs' destination
+    std::unique_ptr<WuffsPeer, void (*)(WuffsPeer*)> wuffs{nullptr, &WuffsPeerFree};
+    PlacedBuffer from, to;             // the memcpy, 0 apart modulo the page
+};
+
+std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t height) {
+    auto setup = std::make_unique<Setup>();
+    setup->path = &path;
+    setup->width = width;
+    setup->height = height;
+    setup->file = refhost::MakeMemoryFile(MakeFile(path.stored, width, height));
+    const size_t outBytes =
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(ChannelsOf(path.kind));
+    setup->image.resize(outBytes);
+    setup->wuffs.reset(WuffsPeerNew());
+    if (!setup->wuffs) return nullptr;
+    setup->wuffsPixels.resize(
+        WuffsPeerBufferBytes(path.wuffs, static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+    setup->from = PlacedBuffer(outBytes, 0, 1);
+    setup->to = PlacedBuffer(outBytes, 0, 0);
+    const size_t distance = PageDistance(setup->to.data(), setup->from.data());
+    if (distance >= 1 && distance < 64) return nullptr;  // cannot happen: both are placed at offset 0
+    return setup;
+}
+
+bool ModuleRead(const refhost::ModuleLibrary& module, Setup& s, bool keepImage) {
+    refhost::Environment env(module);
+    LeanReceptor& receptor = env.Make<LeanReceptor>(s.path->kind, keepImage, &s.image);
+    const uint32_t source = env.AddMemorySource(s.file);
+    VekResult result = kErrGeneric;
+    {
+        refhost::Instance instance(env);
+        auto reader = instance.Get<IVekReader>(kIidVekReader, &result);
+        if (reader && reader->ops->SetReadSource(reader.get(), source) == kVekOk)
+            result = reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels);
+    }
+    return result == kVekOk && receptor.ended() && receptor.kind() == s.path->kind;
+}
+
+bool WuffsRead(Setup& s) {
+    uint32_t width = 0, height = 0;
+    const char* error = nullptr;
+    const bool ok = WuffsPeerDecode(s.wuffs.get(), s.file->bytes.data(), s.file->bytes.size(), s.path->wuffs,
+                                    s.wuffsPixels.data(), s.wuffsPixels.size(), &width, &height, &error) != 0;
+    if (!ok) std::fprintf(stderr, "Wuffs: %s\n", error != nullptr ? error : "failed");
+    return ok && width == static_cast<uint32_t>(s.width) && height == static_cast<uint32_t>(s.height);
+}
+
+bool StbRead(Setup& s) {
+    const std::vector<uint8_t>& bytes = s.file->bytes;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, s.path->stbChannels);
+    const bool ok = pixels != nullptr && w == s.width && h == s.height;
+    stbi_image_free(pixels);
+    return ok;
+}
+
+bool CopyOutput(Setup& s) {
+    std::memcpy(s.to.data(), s.from.data(), s.to.size());
+    return s.to.data()[s.to.size() / 2] == 1;
+}
+
+// The contenders of a path, in the order of the table's columns; those the
+// path has not (stb_image on files it cannot read, a missing baseline) are
+// left out.
+std::vector<Contender> ContendersOf(const refhost::ModuleLibrary& module, const refhost::ModuleLibrary* baseline,
+                                    Setup& s) {
+    std::vector<Contender> contenders = {
+        {"module", [&module, &s] { return ModuleRead(module, s, true); }},
+        {"lean", [&module, &s] { return ModuleRead(module, s, false); }},
+        {"Wuffs", [&s] { return WuffsRead(s); }},
+        {"memcpy", [&s] { return CopyOutput(s); }},
+    };
+    if (s.path->stbChannels != 0) contenders.push_back({"stb", [&s] { return StbRead(s); }});
+    if (baseline != nullptr)
+        contenders.push_back({"baseline", [baseline, &s] { return ModuleRead(*baseline, s, true); }});
+    return contenders;
+}
+
+// Megapixels a second of each contender of a path, by name; 0 when absent,
+// negative when it failed.
+struct Rates {
+    std::vector<std::pair<std::string, double>> byName;
+    double operator[](const std::string& name) const {
+        for (const auto& [n, rate] : byName)
+            if (n == name) return rate;
+        return 0;
+    }
+};
+
+// One goal: a ratio of two rates against its least value.
+struct Goal {
+    std::string what;
+    double ratio;
+    double least;
+    bool met() const { return ratio >= least; }
+};
+
+std::string Cell(double rate) {
+    char text[32];
+    if (rate == 0) return "-";
+    if (rate < 0) return "failed";
+    std::snprintf(text, sizeof text, "%.0f", rate);
+    return text;
+}
+
+std::string RatioCell(const Goal* goal, double ratio) {
+    char text[32];
+    if (ratio <= 0) return "-";
+    std::snprintf(text, sizeof text, "%.2f%s", ratio, goal != nullptr && !goal->met() ? "!" : " ");
+    return text;
+}
+
+}  // namespace
+
+int RunReadTable(const refhost::ModuleLibrary& module, const refhost::ModuleLibrary* baseline, int32_t width,
+                 int32_t height, int runs, const std::string& only) {
+    const double megapixels = double(width) * height / 1e6;
+    const int repeats = RepeatsFor(double(width) * height);
+    std::printf("read %d x %d (%.2f Mpixel), median of %d runs%s, Mpixel/s\n\n", width, height, megapixels, runs,
+                repeats > 1 ? (" of " + std::to_string(repeats) + " decodes").c_str() : "");
+    std::printf("%-18s %7s %7s %7s %7s %7s %7s %8s %8s %9s  %s\n", "path", "module", "lean", "Wuffs", "stb", "memcpy",
+                baseline != nullptr ? "base" : "", "mod/Wuf", "lean/Wuf", "mod/stb", "other");
+    std::vector<Goal> missed;
+    double rle8Rate = 0;
+    for (const ReadPath& path : kPaths) {
+        if (std::string(path.name).find(only) == std::string::npos) continue;
+        std::unique_ptr<Setup> setup = MakeSetup(path, width, height);
+        if (!setup) {
+            std::printf("%-18s cannot be set up\n", path.name);
+            missed.push_back({std::string(path.name) + ": set-up", 0, 1});
+            continue;
+        }
+        const std::vector<Contender> contenders = ContendersOf(module, baseline, *setup);
+        const std::vector<double> seconds = MedianSeconds(contenders, runs, repeats);
+        Rates rates;
+        for (size_t i = 0; i < contenders.size(); ++i)
+            rates.byName.push_back({contenders[i].name, seconds[i] < 0 ? -1 : megapixels / seconds[i]});
+        const double m = rates["module"], lean = rates["lean"], wuffs = rates["Wuffs"], stb = rates["stb"];
+        if (path.stored == Stored::kRle8) rle8Rate = m;
+
+        const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+        const Goal overWuffs{"module/Wuffs", ratio(m, wuffs), kWuffsGoal};
+        const Goal leanOverWuffs{"lean/Wuffs", ratio(lean, wuffs), kLeanWuffsGoal};
+        std::vector<Goal> goals = {overWuffs, leanOverWuffs};
+        char stbText[32] = "-";
+        if (path.stbGoal > 0) {
+            goals.push_back({"module/stb", ratio(m, stb), path.stbGoal});
+            std::snprintf(stbText, sizeof stbText, "%s(>=%g)", RatioCell(&goals.back(), goals.back().ratio).c_str(),
+                          path.stbGoal);
+        } else if (stb > 0) {
+            std::snprintf(stbText, sizeof stbText, "%.2f", ratio(m, stb));
+        }
+        const char* figure = nullptr;
+        double against = 0;
+        switch (path.against) {
+            case Against::kMemcpy: figure = "memcpy", against = rates["memcpy"]; break;
+            case Against::kRle8: figure = "RLE8", against = rle8Rate; break;
+            case Against::kBaseline: figure = "baseline", against = rates["baseline"]; break;
+            case Against::kNothing: break;
+        }
+        std::string other;
+        if (figure != nullptr && against == 0) {
+            other = std::string("against ") + figure + ": not measured (no --baseline)";
+        } else if (figure != nullptr) {
+            goals.push_back({std::string("module/") + figure, ratio(m, against), path.goal});
+            char text[64];
+            std::snprintf(text, sizeof text, "%s of %s (>= %.1f)", RatioCell(&goals.back(), goals.back().ratio).c_str(),
+                          figure, path.goal);
+            other = text;
+        }
+        std::printf("%-18s %7s %7s %7s %7s %7s %7s %8s %8s %9s  %s\n", path.name, Cell(m).c_str(), Cell(lean).c_str(),
+                    Cell(wuffs).c_str(), Cell(stb).c_str(), Cell(rates["memcpy"]).c_str(),
+                    Cell(rates["baseline"]).c_str(), RatioCell(&overWuffs, overWuffs.ratio).c_str(),
+                    RatioCell(&leanOverWuffs, leanOverWuffs.ratio).c_str(), stbText, other.c_str());
+        for (const Goal& goal : goals)
+            if (!goal.met()) missed.push_back({std::string(path.name) + ": " + goal.what, goal.ratio, goal.least});
+    }
+    std::printf("\nGoals: module/Wuffs >= %.1f and lean/Wuffs >= %.1f on every path; module/stb and \"other\" at\n"
+                "least the goal in brackets. A ratio marked ! misses its goal.\n",
+                kWuffsGoal, kLeanWuffsGoal);
+    for (const Goal& goal : missed)
+        std::printf("MISSED  %s %.2f, goal >= %.2f\n", goal.what.c_str(), goal.ratio, goal.least);
+    std::printf("\n");
+    return static_cast<int>(missed.size());
+}
+
+std::vector<std::string> ReadPathNames() {
+    std::vector<std::string> names;
+    for (const ReadPath& path : kPaths) names.push_back(std::string("read ") + path.name);
+    return names;
+}
+
+std::vector<std::string> ReadContenderNames() { return {"module", "lean", "Wuffs", "stb"}; }
+
+bool RunReadOnce(const refhost::ModuleLibrary& module, const std::string& pathName, const std::string& contender,
+                 int32_t width, int32_t height) {
+    for (const ReadPath& path : kPaths) {
+        if (pathName != std::string("read ") + path.name) continue;
+        std::unique_ptr<Setup> setup = MakeSetup(path, width, height);
+        if (!setup) return false;
+        for (const Contender& c : ContendersOf(module, nullptr, *setup))
+            if (c.name == contender) return bench_measured_run(&c.run);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace bench
