@@ -8,7 +8,8 @@
 // under valgrind. It exits non-zero when a goal is missed.
 //
 //   codec_bench [--size W H] [--runs N] [--no-callgrind] [--baseline MODULE] [--only TEXT]
-//   codec_bench --single PATH CONTENDER W H [--module MODULE]   (one run; for callgrind)
+//   codec_bench --single PATH CONTENDER W H [--module MODULE] [--times N]
+//       (one run, or N in a row; for callgrind and perf)
 //
 // --baseline names the module of an earlier build, measured in the same runs
 // for the goals stated against it (and counted by callgrind beside this one);
@@ -30,9 +31,9 @@
 namespace {
 
 bool RunOnce(const refhost::ModuleLibrary& module, const std::string& path, const std::string& contender,
-             int32_t width, int32_t height) {
-    return path.rfind("read ", 0) == 0 ? bench::RunReadOnce(module, path, contender, width, height)
-                                       : bench::RunWriteOnce(module, path, contender, width, height);
+             int32_t width, int32_t height, int times) {
+    return path.rfind("read ", 0) == 0 ? bench::RunReadOnce(module, path, contender, width, height, times)
+                                       : bench::RunWriteOnce(module, path, contender, width, height, times);
 }
 
 // Instructions of one run of `contender` on `path` under callgrind, per
@@ -90,7 +91,7 @@ void RunCallgrind(const std::string& baselineFile, int32_t width, int32_t height
 int Usage() {
     std::fprintf(stderr,
                  "usage: codec_bench [--size W H] [--runs N] [--no-callgrind] [--baseline MODULE] [--only TEXT]\n"
-                 "       codec_bench --single PATH CONTENDER W H [--module MODULE]\n");
+                 "       codec_bench --single PATH CONTENDER W H [--module MODULE] [--times N]\n");
     return 2;
 }
 
@@ -98,7 +99,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::pair<int32_t, int32_t>> sizes = {{4096, 4096}, {640, 480}};
-    int runs = 7;
+    int runs = 7, times = 1;
     bool callgrind = true;
     std::string single, contender, moduleFile = refhost::ModuleLibrary::DefaultPath(), baselineFile, only;
     for (int i = 1; i < argc; ++i) {
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
             callgrind = false;
         } else if (arg == "--baseline" && i + 1 < argc) {
             baselineFile = argv[++i];
+        } else if (arg == "--times" && i + 1 < argc) {
+            times = std::atoi(argv[++i]);
         } else if (arg == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else if (arg == "--module" && i + 1 < argc) {
@@ -134,7 +137,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load the module %s: %s\n", moduleFile.c_str(), error.c_str());
         return 2;
     }
-    if (!single.empty()) return RunOnce(*module, single, contender, sizes[0].first, sizes[0].second) ? 0 : 1;
+    if (!single.empty())
+        return RunOnce(*module, single, contender, sizes[0].first, sizes[0].second, times) ? 0 : 1;
     std::unique_ptr<refhost::ModuleLibrary> baseline;
     if (!baselineFile.empty()) {
         baseline = refhost::ModuleLibrary::Load(baselineFile, &error);

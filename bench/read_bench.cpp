@@ -267,13 +267,17 @@ std::vector<std::string> ReadPathNames() {
 std::vector<std::string> ReadContenderNames() { return {"module", "lean", "Wuffs", "stb"}; }
 
 bool RunReadOnce(const refhost::ModuleLibrary& module, const std::string& pathName, const std::string& contender,
-                 int32_t width, int32_t height) {
+                 int32_t width, int32_t height, int times) {
     for (const ReadPath& path : kPaths) {
         if (pathName != std::string("read ") + path.name) continue;
         std::unique_ptr<Setup> setup = MakeSetup(path, width, height);
         if (!setup) return false;
         for (const Contender& c : ContendersOf(module, nullptr, *setup))
-            if (c.name == contender) return bench_measured_run(&c.run);
+            if (c.name == contender) {
+                bool ok = true;
+                for (int i = 0; i < times && ok; ++i) ok = bench_measured_run(&c.run);
+                return ok;
+            }
         return false;
     }
     return false;

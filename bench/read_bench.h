@@ -16,10 +16,10 @@ namespace bench {
 int RunReadTable(const refhost::ModuleLibrary& module, const refhost::ModuleLibrary* baseline, int32_t width,
                  int32_t height, int runs, const std::string& only);
 
-// The paths, and their contenders, by name; one run of one of them.
+// The paths, and their contenders, by name; `times` runs of one of them.
 std::vector<std::string> ReadPathNames();
 std::vector<std::string> ReadContenderNames();
 bool RunReadOnce(const refhost::ModuleLibrary& module, const std::string& path, const std::string& contender,
-                 int32_t width, int32_t height);
+                 int32_t width, int32_t height, int times);
 
 }  // namespace bench

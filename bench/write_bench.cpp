@@ -147,13 +147,17 @@ std::vector<std::string> WritePathNames() {
 std::vector<std::string> WriteContenderNames() { return {"module", "stb"}; }
 
 bool RunWriteOnce(const refhost::ModuleLibrary& module, const std::string& pathName, const std::string& contender,
-                  int32_t width, int32_t height) {
+                  int32_t width, int32_t height, int times) {
     for (const WritePath& path : kPaths) {
         if (pathName != std::string("write ") + path.name) continue;
         std::unique_ptr<Setup> setup = MakeSetup(module, path, width, height);
         if (!setup) return false;
         for (const Contender& c : ContendersOf(*setup))
-            if (c.name == contender) return bench_measured_run(&c.run);
+            if (c.name == contender) {
+                bool ok = true;
+                for (int i = 0; i < times && ok; ++i) ok = bench_measured_run(&c.run);
+                return ok;
+            }
     }
     return false;
 }

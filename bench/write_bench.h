@@ -22,6 +22,6 @@ int RunDitherWidths(const refhost::ModuleLibrary& module, int runs);
 std::vector<std::string> WritePathNames();
 std::vector<std::string> WriteContenderNames();
 bool RunWriteOnce(const refhost::ModuleLibrary& module, const std::string& path, const std::string& contender,
-                  int32_t width, int32_t height);
+                  int32_t width, int32_t height, int times);
 
 }  // namespace bench

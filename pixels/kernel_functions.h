@@ -11,6 +11,8 @@ void SwapRedBlue24Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
 
@@ -24,7 +26,10 @@ void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
 #endif
 
 }  // namespace bmp

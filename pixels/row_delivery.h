@@ -1,7 +1,7 @@
 // The producer's side of the row phase: turns stored rows (as a file keeps
 // them, or as the RLE decoder assembles them) into rows of the agreed kind
 // and hands each to the receptor with its index, in the agreed order. It
-// holds one output row (and, for indexed rows delivered as RGB, the
+// holds one output row (and, for indexed rows delivered as RGB or RGBA, the
 // palette's lookup tables), made on the first delivery; bytes of the row
 // past the pixels are zero.
 #pragma once
@@ -36,8 +36,9 @@ public:
     // Delivers a row already in the agreed kind (pixelRowBytes bytes, zero
     // past the pixels) as the next row.
     VekResult DeliverFinished(const uint8_t* row);
-    // The palette's colours (red, green, blue in the low three bytes), made
-    // on the first call; throws std::bad_alloc when they cannot be made.
+    // The palette's colours in the agreed kind (red, green, blue in the low
+    // three bytes, and for RGBA alpha 255 above them), made on the first
+    // call; throws std::bad_alloc when they cannot be made.
     const uint32_t* PaletteColours();
 
     int32_t delivered() const { return delivered_; }
@@ -53,7 +54,7 @@ private:
     int32_t step_;
     int32_t delivered_ = 0;
     std::vector<uint8_t> row_;
-    std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB
+    std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB or RGBA
 };
 
 }  // namespace bmp

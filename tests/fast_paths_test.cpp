@@ -75,7 +75,16 @@ PixelFormatInfo RandomPalette(uint32_t& state) {
     return format;
 }
 
-std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours) {
+// 16-bit layouts: the usual ones, fields wider than 8 bits and narrower
+// than 4, an empty mask, a mask above the 16 bits, a non-contiguous one.
+const std::vector<std::vector<uint32_t>> kMasks16 = {
+    {0x7C00, 0x03E0, 0x001F},         {0xF800, 0x07E0, 0x001F},         {0x7C00, 0x03E0, 0x001F, 0x8000},
+    {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x0FFF, 0x7000, 0x8000},         {0, 0xFFFF, 0x0F0F, 0xFFFF0000},
+    {0x0003, 0x001C, 0x7FE0, 0x8000}, {0x00FF, 0xFF00, 0x0180},
+};
+
+std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours,
+                           const uint32_t* colours32) {
     const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
     const bmp::RowKernels& fast = bmp::KernelsFor(level);
     std::vector<Case> cases = {
@@ -87,7 +96,17 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
          [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
         {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
          [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
+        {"expand8To32", 8, 4,
+         [&plain, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8To32(d, s, n, colours32); },
+         [&fast, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8To32(d, s, n, colours32); }},
     };
+    for (const std::vector<uint32_t>& masks : kMasks16) {
+        const bmp::PixelFields fields = bmp::FieldsFor16(masks.data(), static_cast<uint32_t>(masks.size()));
+        cases.push_back({"unpack16 to " + std::to_string(masks.size()) + " bytes, red mask " + std::to_string(masks[0]),
+                         16, fields.components,
+                         [&plain, fields](uint8_t* d, const uint8_t* s, uint32_t n) { plain.unpack16(d, s, n, fields); },
+                         [&fast, fields](uint8_t* d, const uint8_t* s, uint32_t n) { fast.unpack16(d, s, n, fields); }});
+    }
     const bmp::ByteShuffle shuffles[] = {{{2, 1, 0, 3}, 4}, {{2, 1, 0, 0}, 3}, {{1, 3, 0, 2}, 4}, {{3, 3, 1, 0}, 3}};
     for (const bmp::ByteShuffle& shuffle : shuffles) {
         cases.push_back({"shuffle32 to " + std::to_string(shuffle.outBytes) + " bytes", 32, shuffle.outBytes,
@@ -100,10 +119,22 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         const std::pair<uint32_t, Expand> expands[] = {
             {1, bmp::ExpandIndexed1}, {2, bmp::ExpandIndexed2}, {4, bmp::ExpandIndexed4}, {8, bmp::ExpandIndexed8}};
         for (const auto& [bits, expand] : expands) {
-            auto lookup = std::make_shared<bmp::PaletteLookup>(format, bits);
+            auto lookup = std::make_shared<bmp::PaletteLookup>(format, bits, kPixelRGB);
             cases.push_back({"palette lookup, " + std::to_string(bits) + " bits", bits, 3,
                              [expand = expand, &format](uint8_t* d, const uint8_t* s, uint32_t n) { expand(d, s, n, &format); },
                              [lookup](uint8_t* d, const uint8_t* s, uint32_t n) { lookup->Expand(d, s, n); }});
+            // RGBA: the RGB colours, each followed by an opaque alpha byte.
+            auto lookup32 = std::make_shared<bmp::PaletteLookup>(format, bits, kPixelRGBA);
+            cases.push_back({"palette lookup to RGBA, " + std::to_string(bits) + " bits", bits, 4,
+                             [expand = expand, &format](uint8_t* d, const uint8_t* s, uint32_t n) {
+                                 Bytes rgb(3 * size_t{n});
+                                 expand(rgb.data(), s, n, &format);
+                                 for (uint32_t i = 0; i < n; ++i) {
+                                     std::copy(rgb.begin() + 3 * i, rgb.begin() + 3 * i + 3, d + 4 * i);
+                                     d[4 * i + 3] = 255;
+                                 }
+                             },
+                             [lookup32](uint8_t* d, const uint8_t* s, uint32_t n) { lookup32->Expand(d, s, n); }});
         }
     }
     return cases;
@@ -114,12 +145,15 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
 TEST_CASE("every fast path gives the plain path's bytes, at every width and alignment, and stays inside its rows") {
     uint32_t state = 12345;
     const PixelFormatInfo format = RandomPalette(state);
-    const bmp::PaletteLookup colourTable(format, 8);
+    const bmp::PaletteLookup colourTable(format, 8, kPixelRGB);
+    // Colours with a fourth byte of every value, which the 4-byte kernel must keep.
+    std::vector<uint32_t> colours32(256);
+    for (uint32_t& c : colours32) c = Random(state);
     int levelsRun = 0;
     for (bmp::CpuLevel level : {bmp::CpuLevel::kPlain, bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
         if (!bmp::CpuSupports(level)) continue;
         ++levelsRun;
-        for (const Case& c : CasesFor(level, format, colourTable.colours())) {
+        for (const Case& c : CasesFor(level, format, colourTable.colours(), colours32.data())) {
             for (uint32_t width : Widths()) {
                 const uint32_t inBytes = (width * c.inEighths + 7) / 8, outBytes = width * c.outBytes;
                 Bytes source(inBytes);
@@ -138,6 +172,27 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
         }
     }
     CHECK(levelsRun >= 1);
+}
+
+TEST_CASE("16-bit fields: every pixel value gives the plain kernel's bytes") {
+    Bytes every(2 * 65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        every[2 * v] = static_cast<uint8_t>(v);
+        every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
+    for (bmp::CpuLevel level : {bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
+        if (!bmp::CpuSupports(level)) continue;
+        for (const std::vector<uint32_t>& masks : kMasks16) {
+            CAPTURE(static_cast<int>(level));
+            CAPTURE(masks[0]);
+            const bmp::PixelFields fields = bmp::FieldsFor16(masks.data(), static_cast<uint32_t>(masks.size()));
+            Bytes want(65536 * size_t{fields.components}), have(want.size());
+            plain.unpack16(want.data(), every.data(), 65536, fields);
+            bmp::KernelsFor(level).unpack16(have.data(), every.data(), 65536, fields);
+            CHECK(have == want);
+        }
+    }
 }
 
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
