@@ -7,6 +7,8 @@
 //   Wuffs    Wuffs' decoder into a destination kept between runs;
 //   stb      stb_image, where it reads the file;
 //   memcpy   one copy of the output bytes between page-placed buffers;
+//   rows     the copying receptor's own work alone: one row, kept in cache,
+//            copied into every row of its image (placed as the image is);
 //   baseline the module of an earlier build, copying as `module` does.
 #include "bench/read_bench.h"
 
@@ -62,6 +64,9 @@ const ReadPath kPaths[] = {
 constexpr double kWuffsGoal = 1.0;
 constexpr double kLeanWuffsGoal = 1.3;
 
+// The table's columns: the path, the rates, the ratios and the other goal.
+constexpr const char* kLine = "%-18s %7s %7s %7s %7s %7s %7s %7s %7s %8s %8s %9s  %s\n";
+
 int ChannelsOf(int32_t kind) { return kind == kPixelRGB ? 3 : kind == kPixelRGBA ? 4 : 1; }
 
 // What the contenders of one path at one size share, made before any timing.
@@ -73,6 +78,7 @@ struct Setup {
     std::vector<uint8_t> wuffsPixels;  // Wuffs' destination
     std::unique_ptr<WuffsPeer, void (*)(WuffsPeer*)> wuffs{nullptr, &WuffsPeerFree};
     PlacedBuffer from, to;             // the memcpy, 0 apart modulo the page
+    PlacedBuffer row;                  // the rows' copy: one row at the image's place in a page
 };
 
 std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t height) {
@@ -90,6 +96,8 @@ std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t he
         WuffsPeerBufferBytes(path.wuffs, static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     setup->from = PlacedBuffer(outBytes, 0, 1);
     setup->to = PlacedBuffer(outBytes, 0, 0);
+    const size_t rowBytes = outBytes / static_cast<size_t>(height);
+    setup->row = PlacedBuffer(rowBytes, PageDistance(setup->image.data(), nullptr), 2);
     const size_t distance = PageDistance(setup->to.data(), setup->from.data());
     if (distance >= 1 && distance < 64) return nullptr;  // cannot happen: both are placed at offset 0
     return setup;
@@ -128,6 +136,13 @@ bool StbRead(Setup& s) {
     return ok;
 }
 
+bool CopyRows(Setup& s) {
+    const size_t rowBytes = s.row.size();
+    for (int32_t y = s.height - 1; y >= 0; --y)
+        std::memcpy(s.image.data() + static_cast<size_t>(y) * rowBytes, s.row.data(), rowBytes);
+    return s.image[s.image.size() / 2] == 2;
+}
+
 bool CopyOutput(Setup& s) {
     std::memcpy(s.to.data(), s.from.data(), s.to.size());
     return s.to.data()[s.to.size() / 2] == 1;
@@ -143,6 +158,7 @@ std::vector<Contender> ContendersOf(const refhost::ModuleLibrary& module, const 
         {"lean", [&module, &s] { return ModuleRead(module, s, false); }},
         {"Wuffs", [&s] { return WuffsRead(s); }},
         {"memcpy", [&s] { return CopyOutput(s); }},
+        {"rows", [&s] { return CopyRows(s); }},
     };
     if (s.path->stbChannels != 0) contenders.push_back({"stb", [&s] { return StbRead(s); }});
     if (baseline != nullptr)
@@ -192,8 +208,8 @@ int RunReadTable(const refhost::ModuleLibrary& module, const refhost::ModuleLibr
     const int repeats = RepeatsFor(double(width) * height);
     std::printf("read %d x %d (%.2f Mpixel), median of %d runs%s, Mpixel/s\n\n", width, height, megapixels, runs,
                 repeats > 1 ? (" of " + std::to_string(repeats) + " decodes").c_str() : "");
-    std::printf("%-18s %7s %7s %7s %7s %7s %7s %8s %8s %9s  %s\n", "path", "module", "lean", "Wuffs", "stb", "memcpy",
-                baseline != nullptr ? "base" : "", "mod/Wuf", "lean/Wuf", "mod/stb", "other");
+    std::printf(kLine, "path", "module", "lean", "Wuffs", "stb", "memcpy", "rows", "l+r", baseline != nullptr ? "base" : "",
+                "mod/Wuf", "lean/Wuf", "mod/stb", "other");
     std::vector<Goal> missed;
     double rle8Rate = 0;
     for (const ReadPath& path : kPaths) {
@@ -242,15 +258,18 @@ int RunReadTable(const refhost::ModuleLibrary& module, const refhost::ModuleLibr
                           figure, path.goal);
             other = text;
         }
-        std::printf("%-18s %7s %7s %7s %7s %7s %7s %8s %8s %9s  %s\n", path.name, Cell(m).c_str(), Cell(lean).c_str(),
-                    Cell(wuffs).c_str(), Cell(stb).c_str(), Cell(rates["memcpy"]).c_str(),
+        // The best a copying host can get: the module's work, then its own copies.
+        const double rows = rates["rows"], bound = lean > 0 && rows > 0 ? 1 / (1 / lean + 1 / rows) : 0;
+        std::printf(kLine, path.name, Cell(m).c_str(), Cell(lean).c_str(), Cell(wuffs).c_str(), Cell(stb).c_str(),
+                    Cell(rates["memcpy"]).c_str(), Cell(rows).c_str(), Cell(bound).c_str(),
                     Cell(rates["baseline"]).c_str(), RatioCell(&overWuffs, overWuffs.ratio).c_str(),
                     RatioCell(&leanOverWuffs, leanOverWuffs.ratio).c_str(), stbText, other.c_str());
         for (const Goal& goal : goals)
             if (!goal.met()) missed.push_back({std::string(path.name) + ": " + goal.what, goal.ratio, goal.least});
     }
-    std::printf("\nGoals: module/Wuffs >= %.1f and lean/Wuffs >= %.1f on every path; module/stb and \"other\" at\n"
-                "least the goal in brackets. A ratio marked ! misses its goal.\n",
+    std::printf("\nrows: the copying receptor's own row copies alone; l+r: lean and rows one after the other, the most\n"
+                "a host that copies every row can get. Goals: module/Wuffs >= %.1f and lean/Wuffs >= %.1f on every\n"
+                "path; module/stb and \"other\" at least the goal in brackets. A ratio marked ! misses its goal.\n",
                 kWuffsGoal, kLeanWuffsGoal);
     for (const Goal& goal : missed)
         std::printf("MISSED  %s %.2f, goal >= %.2f\n", goal.what.c_str(), goal.ratio, goal.least);
