@@ -1,7 +1,11 @@
-// Each depth is written by the module (a host source handing rows straight
-// from its image, through one host session kept for all runs) into a memory
-// stream whose capacity stays from run to run, and by stb_image_write into a
-// growing vector, in turns.
+// Each depth is written, in turns, by
+//   module  the module (a host source handing rows straight from its image,
+//           through one host session kept for all runs) into a memory
+//           stream whose capacity stays from run to run;
+//   lean    the same into a stream that keeps nothing: the module's own work;
+//   rows    the memory stream's own copies alone: one stored row, kept in
+//           cache, appended for every row of the file;
+//   stb     stb_image_write into a growing vector.
 #include "bench/write_bench.h"
 
 #include "bench/bench_images.h"
@@ -10,6 +14,7 @@
 #include "bench/timing.h"
 #include "refhost/image_export.h"
 #include "refhost/instance.h"
+#include "refhost/stream_host.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +37,27 @@ const WritePath kPaths[] = {
     {"indexed -> RLE8", kPixelIndexed, kDepth8RLE, 2},
 };
 
+// A stream that takes every write and keeps nothing.
+class DiscardBackend : public refhost::StreamBackend {
+public:
+    bool Open(bool) override { return true; }
+    void Close() override {}
+    uint32_t ReadAt(int64_t, void*, uint32_t) override { return 0; }
+    uint32_t WriteAt(int64_t, const void*, uint32_t count) override { return count; }
+};
+
+VekResult WriteDiscarded(refhost::Environment& env, IVekWriter* writer) {
+    refhost::StreamHost& stream = env.Make<refhost::StreamHost>(std::make_unique<DiscardBackend>());
+    VekResult result = stream.Open(kStreamWrite, kStreamOpenFlag);
+    if (result == kVekOk) {
+        stream.AddRef();  // the reference WriteToStream takes over
+        result = writer->ops->WriteToStream(writer, stream.get());
+    }
+    stream.Close();
+    stream.Release();
+    return result;
+}
+
 // One host with its instance, writer and pixel source for all runs (made in
 // this order, released in reverse), and stb's picture and output.
 struct Setup {
@@ -40,6 +66,7 @@ struct Setup {
     refhost::SourceImage picture, peerPicture;
     refhost::MemoryFilePtr output = refhost::MakeMemoryFile();
     std::vector<uint8_t> peerOutput;
+    std::vector<uint8_t> storedRow, copies;  // the rows' copy: one stored row, and the file it fills
     std::unique_ptr<refhost::Environment> env;
     std::unique_ptr<refhost::Instance> instance;
     vek::HostRef<IVekWriter> writer;
@@ -66,7 +93,17 @@ std::unique_ptr<Setup> MakeSetup(const refhost::ModuleLibrary& module, const Wri
     if (!s->writer || refhost::SetOutputDepth(*s->env, s->writer.get(), path.depth) != kVekOk) return nullptr;
     s->source = &s->env->Make<LeanPixelSource>(s->picture);
     s->writer->ops->SetPixelSource(s->writer.get(), s->source->get());
+    // The stored row's size at the depth (RLE8: about the encoded line).
+    const int32_t bits = path.depth == kDepth32Alpha ? 32 : path.depth == kDepth24 ? 24 : path.depth == kDepth16 ? 16 : 8;
+    s->storedRow.assign((static_cast<size_t>(width) * static_cast<size_t>(bits) / 8 + 3) / 4 * 4, 3);
+    s->copies.reserve(s->storedRow.size() * static_cast<size_t>(height));
     return s;
+}
+
+bool CopyRows(Setup& s) {
+    s.copies.clear();
+    for (int32_t y = 0; y < s.height; ++y) s.copies.insert(s.copies.end(), s.storedRow.begin(), s.storedRow.end());
+    return !s.copies.empty() || s.storedRow.empty();
 }
 
 std::vector<Contender> ContendersOf(Setup& s) {
@@ -76,6 +113,8 @@ std::vector<Contender> ContendersOf(Setup& s) {
              s.output->bytes.clear();  // the capacity, and its pages, stay from the last run
              return refhost::WriteToMemory(*s.env, s.writer.get(), s.output) == kVekOk;
          }},
+        {"lean", [&s] { return WriteDiscarded(*s.env, s.writer.get()) == kVekOk; }},
+        {"rows", [&s] { return CopyRows(s); }},
         {"stb",
          [&s] {
              s.peerOutput.clear();
@@ -91,23 +130,28 @@ int RunWriteTable(const refhost::ModuleLibrary& module, int32_t width, int32_t h
     const double megapixels = double(width) * height / 1e6;
     const int repeats = RepeatsFor(double(width) * height);
     std::printf("write %d x %d, Mpixel/s (peer: stb_image_write's 24-bit BMP)\n\n", width, height);
-    std::printf("%-22s %9s %9s %8s  %s\n", "path", "module", "stb-w", "ratio", "goal");
+    std::printf("%-22s %8s %8s %8s %8s %8s %8s  %s\n", "path", "module", "lean", "rows", "l+r", "stb-w", "ratio", "goal");
     int missed = 0;
     for (const WritePath& path : kPaths) {
         if (std::string(path.name).find(only) == std::string::npos) continue;
         std::unique_ptr<Setup> setup = MakeSetup(module, path, width, height);
-        const std::vector<double> seconds =
-            setup ? MedianSeconds(ContendersOf(*setup), runs, repeats) : std::vector<double>{-1, -1};
-        if (seconds[0] < 0 || seconds[1] < 0) {
+        std::vector<double> seconds =
+            setup ? MedianSeconds(ContendersOf(*setup), runs, repeats) : std::vector<double>{-1};
+        bool failed = false;
+        for (double t : seconds) failed = failed || t < 0;
+        if (failed) {
             std::printf("%-22s failed\n", path.name);
             ++missed;
             continue;
         }
-        const double ratio = seconds[1] / seconds[0];
+        const double written = seconds[0], lean = seconds[1], rows = seconds[2], stb = seconds[3];
+        const double ratio = stb / written;
         const bool met = ratio >= path.goal;
         missed += met ? 0 : 1;
-        std::printf("%-22s %9.0f %9.0f %8.2f  >= %-4g %s\n", path.name, megapixels / seconds[0],
-                    megapixels / seconds[1], ratio, path.goal, met ? "met" : "MISSED");
+        // lean and rows one after the other: the most a host that copies every row gets.
+        std::printf("%-22s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f  >= %-4g %s\n", path.name, megapixels / written,
+                    megapixels / lean, megapixels / rows, megapixels / (lean + rows), megapixels / stb, ratio,
+                    path.goal, met ? "met" : "MISSED");
     }
     std::printf("\n");
     return missed;
@@ -123,7 +167,8 @@ int RunDitherWidths(const refhost::ModuleLibrary& module, int runs) {
         std::printf("dither widths: cannot be set up\n");
         return 1;
     }
-    const std::vector<Contender> contenders = {ContendersOf(*narrow)[0], ContendersOf(*wide)[0]};
+    // The module's own work: a stream that keeps nothing.
+    const std::vector<Contender> contenders = {ContendersOf(*narrow)[1], ContendersOf(*wide)[1]};
     const std::vector<double> seconds = MedianSeconds(contenders, runs, RepeatsFor(kPixels));
     if (seconds[0] < 0 || seconds[1] < 0) {
         std::printf("dither widths: failed\n");
@@ -144,7 +189,7 @@ std::vector<std::string> WritePathNames() {
     return names;
 }
 
-std::vector<std::string> WriteContenderNames() { return {"module", "stb"}; }
+std::vector<std::string> WriteContenderNames() { return {"module", "lean", "stb"}; }
 
 bool RunWriteOnce(const refhost::ModuleLibrary& module, const std::string& pathName, const std::string& contender,
                   int32_t width, int32_t height, int times) {
