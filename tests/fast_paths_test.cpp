@@ -6,6 +6,7 @@
 // ends exactly where the row ends, so that a read past it shows under ASan.
 #include "pixels/palette_lookup.h"
 #include "pixels/row_converters.h"
+#include "pixels/row_delivery.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
 #include "writer/dither332.h"
@@ -191,6 +192,68 @@ TEST_CASE("16-bit fields: every pixel value gives the plain kernel's bytes") {
             plain.unpack16(want.data(), every.data(), 65536, fields);
             bmp::KernelsFor(level).unpack16(have.data(), every.data(), 65536, fields);
             CHECK(have == want);
+        }
+    }
+}
+
+namespace {
+
+// A receptor that keeps the last row it was handed: where it lay, and its bytes.
+struct RowCatcher {
+    IVekReceptorPixels iface;
+    const uint8_t* at = nullptr;
+    Bytes bytes;
+};
+
+VekResult VEK_CALL CatchRow(IVekReceptorPixels* self, int32_t, const uint8_t* pixels, int32_t byteCount) {
+    RowCatcher* catcher = reinterpret_cast<RowCatcher*>(self);
+    catcher->at = pixels;
+    catcher->bytes.assign(pixels, pixels + byteCount);
+    return kVekOk;
+}
+
+const IVekReceptorPixelsOps kCatcherOps = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &CatchRow,
+                                           nullptr};
+
+}  // namespace
+
+TEST_CASE("stored indices reach the receptor as the plain rule clears them: in place, or copied a multiple of 64 bytes on") {
+    uint32_t state = 4242;
+    for (uint32_t bits : {1u, 2u, 4u, 8u}) {
+        for (uint32_t width : Widths()) {
+            const uint64_t pixelBits = uint64_t{width} * bits;
+            const uint32_t rowBytes = static_cast<uint32_t>((pixelBits + 31) / 32 * 4);
+            const uint32_t pixelBytes = static_cast<uint32_t>((pixelBits + 7) / 8);
+            PixelImageInfo info{};
+            info.height = 1000;
+            info.width = static_cast<int32_t>(width);
+            info.pixelRowBytes = static_cast<int32_t>(rowBytes);
+            info.format.pixelKind = kPixelIndexed;
+            info.format.components = 1;
+            info.format.componentBits = static_cast<int16_t>(bits);
+            RowCatcher catcher{{&kCatcherOps}, nullptr, {}};
+            bmp::RowDelivery delivery(&catcher.iface, info, {bits, 0, 0, 0, 0}, kRowsTopDown);
+            for (uint32_t offset = 0; offset < 67; offset += 3) {
+                for (bool junk : {false, true}) {
+                    CAPTURE(bits);
+                    CAPTURE(width);
+                    CAPTURE(offset);
+                    CAPTURE(junk);
+                    // The stored row at `offset` in a buffer that ends with it.
+                    Bytes stored(offset + rowBytes);
+                    uint8_t* row = stored.data() + offset;
+                    for (uint32_t i = 0; i < rowBytes; ++i)
+                        row[i] = i < pixelBytes || junk ? static_cast<uint8_t>(Random(state)) : 0;
+                    Bytes want(row, row + rowBytes);
+                    if (pixelBits % 8 != 0) want[pixelBytes - 1] &= static_cast<uint8_t>(0xFF00u >> (pixelBits % 8));
+                    for (uint32_t i = pixelBytes; i < rowBytes; ++i) want[i] = 0;
+                    const bool clear = Bytes(row, row + rowBytes) == want;
+                    REQUIRE(delivery.Deliver(row) == kVekOk);
+                    REQUIRE(catcher.bytes == want);
+                    if (clear) CHECK(catcher.at == row);
+                    else CHECK((reinterpret_cast<uintptr_t>(catcher.at) - reinterpret_cast<uintptr_t>(row)) % 64 == 0);
+                }
+            }
         }
     }
 }
