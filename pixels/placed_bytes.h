@@ -10,7 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace bmp {
 
@@ -26,10 +27,11 @@ public:
     // std::bad_alloc.
     void resize(size_t size) {
         if (size <= size_) return;
-        std::vector<uint8_t> storage(size + 2 * kPage, 0);
-        uint8_t* data = Place(storage.data());
-        if (size_ != 0) std::copy(data_, data_ + size_, data);
-        storage_.swap(storage);
+        std::unique_ptr<uint8_t[]> storage(new uint8_t[size + 2 * kPage]);
+        uint8_t* data = Place(storage.get());
+        if (size_ != 0) std::memcpy(data, data_, size_);
+        std::memset(data + size_, 0, size - size_);
+        storage_ = std::move(storage);
         data_ = data;
         size_ = size;
     }
@@ -46,7 +48,7 @@ private:
         return start + (page - at) + kPlace;
     }
 
-    std::vector<uint8_t> storage_;
+    std::unique_ptr<uint8_t[]> storage_;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
