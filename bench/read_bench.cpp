@@ -1,5 +1,7 @@
 // Each path is decoded by every contender in turns:
-//   module   the module through the reference host (a stream served from
+//   module   the module through the reference host (one host session for all
+//            runs, as a host that reads many files keeps one; a new
+//            instance and reader for every decode; a stream served from
 //            memory) into a receptor that copies every row into a whole
 //            image kept between runs, as a host that keeps the image does;
 //   lean     the same into a receptor that keeps no image: the module's own
@@ -69,6 +71,22 @@ constexpr const char* kLine = "%-18s %7s %7s %7s %7s %7s %7s %7s %7s %8s %8s %9s
 
 int ChannelsOf(int32_t kind) { return kind == kPixelRGB ? 3 : kind == kPixelRGBA ? 4 : 1; }
 
+// A host session of one module for all runs: its receptors, copying and
+// keeping nothing, and the file as a read source.
+struct ReadSession {
+    ReadSession(const refhost::ModuleLibrary& module, int32_t kind, refhost::MemoryFilePtr file,
+                std::vector<uint8_t>* image)
+        : env(module),
+          copying(env.Make<LeanReceptor>(kind, true, image)),
+          keepingNone(env.Make<LeanReceptor>(kind, false, image)),
+          source(env.AddMemorySource(std::move(file))) {}
+
+    refhost::Environment env;
+    LeanReceptor& copying;
+    LeanReceptor& keepingNone;
+    uint32_t source;
+};
+
 // What the contenders of one path at one size share, made before any timing.
 struct Setup {
     const ReadPath* path = nullptr;
@@ -79,6 +97,7 @@ struct Setup {
     std::unique_ptr<WuffsPeer, void (*)(WuffsPeer*)> wuffs{nullptr, &WuffsPeerFree};
     PlacedBuffer from, to;             // the memcpy, 0 apart modulo the page
     PlacedBuffer row;                  // the rows' copy: one row at the image's place in a page
+    std::unique_ptr<ReadSession> session, baselineSession;
 };
 
 std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t height) {
@@ -103,15 +122,13 @@ std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t he
     return setup;
 }
 
-bool ModuleRead(const refhost::ModuleLibrary& module, Setup& s, bool keepImage) {
-    refhost::Environment env(module);
-    LeanReceptor& receptor = env.Make<LeanReceptor>(s.path->kind, keepImage, &s.image);
-    const uint32_t source = env.AddMemorySource(s.file);
+bool ModuleRead(ReadSession& session, const Setup& s, bool keepImage) {
+    LeanReceptor& receptor = keepImage ? session.copying : session.keepingNone;
     VekResult result = kErrGeneric;
     {
-        refhost::Instance instance(env);
+        refhost::Instance instance(session.env);
         auto reader = instance.Get<IVekReader>(kIidVekReader, &result);
-        if (reader && reader->ops->SetReadSource(reader.get(), source) == kVekOk)
+        if (reader && reader->ops->SetReadSource(reader.get(), session.source) == kVekOk)
             result = reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels);
     }
     return result == kVekOk && receptor.ended() && receptor.kind() == s.path->kind;
@@ -153,16 +170,21 @@ bool CopyOutput(Setup& s) {
 // left out.
 std::vector<Contender> ContendersOf(const refhost::ModuleLibrary& module, const refhost::ModuleLibrary* baseline,
                                     Setup& s) {
+    s.session = std::make_unique<ReadSession>(module, s.path->kind, s.file, &s.image);
+    ReadSession& session = *s.session;
     std::vector<Contender> contenders = {
-        {"module", [&module, &s] { return ModuleRead(module, s, true); }},
-        {"lean", [&module, &s] { return ModuleRead(module, s, false); }},
+        {"module", [&session, &s] { return ModuleRead(session, s, true); }},
+        {"lean", [&session, &s] { return ModuleRead(session, s, false); }},
         {"Wuffs", [&s] { return WuffsRead(s); }},
         {"memcpy", [&s] { return CopyOutput(s); }},
         {"rows", [&s] { return CopyRows(s); }},
     };
     if (s.path->stbChannels != 0) contenders.push_back({"stb", [&s] { return StbRead(s); }});
-    if (baseline != nullptr)
-        contenders.push_back({"baseline", [baseline, &s] { return ModuleRead(*baseline, s, true); }});
+    if (baseline != nullptr) {
+        s.baselineSession = std::make_unique<ReadSession>(*baseline, s.path->kind, s.file, &s.image);
+        ReadSession& old = *s.baselineSession;
+        contenders.push_back({"baseline", [&old, &s] { return ModuleRead(old, s, true); }});
+    }
     return contenders;
 }
 
