@@ -15,6 +15,7 @@ void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ui
 void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
+void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -23,6 +24,7 @@ void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const Byte
 void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
+void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);

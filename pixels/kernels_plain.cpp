@@ -64,6 +64,15 @@ void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count) {
     }
 }
 
+void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 3) {
+        const uint32_t colour = (i & 1) == 0 ? first : second;
+        dst[0] = static_cast<uint8_t>(colour);
+        dst[1] = static_cast<uint8_t>(colour >> 8);
+        dst[2] = static_cast<uint8_t>(colour >> 16);
+    }
+}
+
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i, dst += 2, src += 3) {
         const uint32_t value = ((src[0] & 0xF8u) << 7) | ((src[1] & 0xF8u) << 2) | (src[2] >> 3);

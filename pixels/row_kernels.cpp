@@ -10,14 +10,14 @@ namespace {
 // Constant tables: ready before any code runs.
 constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuffle32Plain,
                                &Expand8Plain,       &Expand8To32Plain,     &Unpack16Plain,
-                               &PackRgb555Plain,    &Fill24Plain};
+                               &PackRgb555Plain,    &Fill24Plain,          &Fill24PairPlain};
 #if defined(__i386__) || defined(__x86_64__)
 constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3,
                                &Expand8Ssse3,       &Expand8To32Plain,     &Unpack16Plain,
-                               &PackRgb555Ssse3,    &Fill24Ssse3};
+                               &PackRgb555Ssse3,    &Fill24Ssse3,          &Fill24PairSsse3};
 constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
                               &Expand8Avx2,       &Expand8To32Avx2,     &Unpack16Avx2,
-                              &PackRgb555Ssse3,   &Fill24Ssse3};
+                              &PackRgb555Ssse3,   &Fill24Ssse3,         &Fill24PairSsse3};
 #else
 constexpr RowKernels kSsse3 = kPlain;
 constexpr RowKernels kAvx2 = kPlain;

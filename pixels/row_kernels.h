@@ -56,6 +56,8 @@ struct RowKernels {
     void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
     // `count` copies of one 3-byte colour, the low 3 bytes of `colour`.
     void (*fill24)(uint8_t* dst, uint32_t colour, uint32_t count);
+    // `count` 3-byte pixels alternating two colours, `first` first.
+    void (*fill24Pair)(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports

@@ -9,6 +9,7 @@
 #include "pixels/row_delivery.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
+#include "rle/rle_decoder.h"
 #include "writer/dither332.h"
 
 #include <doctest/doctest.h>
@@ -95,6 +96,9 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         // The high byte of the colour must be ignored.
         {"fill24", 24, 3, [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24(d, 0x5AC3A781u, n); },
          [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
+        {"fill24Pair", 24, 3,
+         [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); },
+         [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); }},
         {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
          [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
         {"expand8To32", 8, 4,
@@ -252,6 +256,143 @@ TEST_CASE("stored indices reach the receptor as the plain rule clears them: in p
                     REQUIRE(catcher.bytes == want);
                     if (clear) CHECK(catcher.at == row);
                     else CHECK((reinterpret_cast<uintptr_t>(catcher.at) - reinterpret_cast<uintptr_t>(row)) % 64 == 0);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// RLE streams decoded a pixel at a time, as the grammar reads: the rows of
+// palette indices, one byte a pixel, every pixel the codes do not reach 0.
+struct PlainRle {
+    uint32_t bits, width, height;
+    std::vector<Bytes> rows;
+    Bytes row;
+    uint32_t x = 0;
+
+    bool done() const { return rows.size() >= height; }
+    void Pixel(uint32_t index) {
+        if (x < width) row[x++] = static_cast<uint8_t>(index);
+    }
+    void EndRow() {
+        if (done()) return;
+        rows.push_back(row);
+        row.assign(width, 0);
+        x = 0;
+    }
+    std::vector<Bytes> Decode(const Bytes& s) {
+        row.assign(width, 0);
+        for (size_t at = 0; at + 1 < s.size() && !done(); at += 2) {
+            const uint32_t a = s[at], b = s[at + 1];
+            if (a != 0) {
+                for (uint32_t i = 0; i < a; ++i) Pixel(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 15));
+            } else if (b == 0) {
+                EndRow();
+            } else if (b == 1) {
+                while (!done()) EndRow();
+            } else if (b == 2) {
+                const uint32_t column = x, dx = s[at + 2], dy = s[at + 3];
+                for (uint32_t i = 0; i < dy; ++i) EndRow();
+                x = std::min(column + dx, width);
+                at += 2;
+            } else {
+                const uint32_t dataBytes = bits == 8 ? b : (b + 1) / 2;
+                for (uint32_t i = 0; i < b; ++i)
+                    Pixel(bits == 8 ? s[at + 2 + i] : (i % 2 == 0 ? s[at + 2 + i / 2] >> 4 : s[at + 2 + i / 2] & 15));
+                at += dataBytes + dataBytes % 2;
+            }
+        }
+        return rows;
+    }
+};
+
+// A stream of random codes: runs and literal runs of every length from
+// every column (often past the row's end), moves, ends of line, and an end
+// of bitmap.
+Bytes RandomRle(uint32_t bits, uint32_t& state) {
+    Bytes s;
+    for (int codes = 0; codes < 40; ++codes) {
+        const uint32_t pick = Random(state) % 16;
+        if (pick < 7) {
+            s.push_back(static_cast<uint8_t>(1 + Random(state) % (pick < 4 ? 9 : 255)));
+            s.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (pick < 13) {
+            const uint32_t count = 3 + Random(state) % (pick < 10 ? 14 : 253);
+            const uint32_t dataBytes = bits == 8 ? count : (count + 1) / 2;
+            s.push_back(0);
+            s.push_back(static_cast<uint8_t>(count));
+            for (uint32_t i = 0; i < dataBytes + dataBytes % 2; ++i) s.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (pick == 13) {
+            s.insert(s.end(), {0, 2, static_cast<uint8_t>(Random(state) % 9), static_cast<uint8_t>(Random(state) % 2)});
+        } else {
+            s.insert(s.end(), {0, 0});
+        }
+    }
+    s.insert(s.end(), {0, 1});
+    return s;
+}
+
+struct RleRows : bmp::RleRowOutput {
+    explicit RleRows(size_t bytes) : rowBytes(bytes) {}
+    VekResult Row(const uint8_t* row) override {
+        rows.emplace_back(row, row + rowBytes);
+        return kVekOk;
+    }
+    VekResult SameRowAgain() override {
+        rows.push_back(rows.back());
+        return kVekOk;
+    }
+    size_t rowBytes;
+    std::vector<Bytes> rows;
+};
+
+}  // namespace
+
+TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of the plain decoder, whole or in pieces") {
+    uint32_t state = 2024;
+    std::vector<uint32_t> colours(256);
+    for (uint32_t& c : colours) c = Random(state) & 0xFFFFFFu;
+    for (uint32_t bits : {4u, 8u}) {
+        for (uint32_t width : Widths()) {
+            for (int stream = 0; stream < 4; ++stream) {
+                const Bytes rle = RandomRle(bits, state);
+                const uint32_t height = 3;
+                PlainRle plain{bits, width, height, {}, {}, 0};
+                const std::vector<Bytes> indices = plain.Decode(rle);
+                // The plain rows packed as the decoder packs them, and as RGB.
+                const size_t packedBytes = (size_t{width} * bits + 31) / 32 * 4, rgbBytes = (size_t{width} * 3 + 3) / 4 * 4;
+                std::vector<Bytes> packed, rgb;
+                for (const Bytes& r : indices) {
+                    Bytes p(packedBytes, 0), c(rgbBytes, 0);
+                    for (uint32_t i = 0; i < width; ++i) {
+                        if (bits == 8) p[i] = r[i];
+                        else p[i / 2] = static_cast<uint8_t>(p[i / 2] | (r[i] << (i % 2 == 0 ? 4 : 0)));
+                        for (uint32_t k = 0; k < 3; ++k) c[3 * i + k] = static_cast<uint8_t>(colours[r[i]] >> (8 * k));
+                    }
+                    packed.push_back(p);
+                    rgb.push_back(c);
+                }
+                for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
+                    for (bool asRgb : {false, true}) {
+                        CAPTURE(bits);
+                        CAPTURE(width);
+                        CAPTURE(stream);
+                        CAPTURE(piece);
+                        CAPTURE(asRgb);
+                        RleRows out(asRgb ? rgbBytes : packedBytes);
+                        bmp::RleDecodeState decoder(bits, width, height, out, asRgb ? colours.data() : nullptr);
+                        VekResult result = kVekOk;
+                        for (size_t at = 0; at < rle.size() && result == kVekOk && !decoder.done();) {
+                            const size_t n = piece == 0 ? rle.size() - at : std::min(piece, rle.size() - at);
+                            result = decoder.Feed(rle.data() + at, n);
+                            at += n;
+                        }
+                        if (result == kVekOk) result = decoder.Finish();
+                        REQUIRE(result == kVekOk);
+                        CHECK(out.rows == (asRgb ? rgb : packed));
+                    }
                 }
             }
         }
