@@ -12,7 +12,7 @@ RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t 
                                const uint32_t* colours_)
     : bits(bitsPerPixel), width(width_), height(height_), output(output_), colours(colours_) {
     const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, 3) : RowBytes(width, bits);
-    row.assign(static_cast<size_t>(rowBytes) + 1, 0);  // +1: never empty
+    row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
     if (bits == 4 && colours != nullptr) {
         pairs.resize(256 * kPairBytes);
         for (uint32_t b = 0; b < 256; ++b) {
@@ -103,7 +103,7 @@ void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
 }
 
 void RleDecodeState::PutNibble(uint32_t column, uint32_t index) {
-    uint8_t& byte = row[column / 2];
+    uint8_t& byte = row.data()[column / 2];
     byte = static_cast<uint8_t>((column & 1) == 0 ? (byte & 0x0F) | (index << 4) : (byte & 0xF0) | index);
 }
 

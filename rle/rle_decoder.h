@@ -23,6 +23,7 @@
 // at a code boundary and kErrGeneric inside a code.
 #pragma once
 
+#include "pixels/placed_bytes.h"
 #include "rle/rle_codec.h"
 
 #include <cstddef>
@@ -69,7 +70,9 @@ struct RleDecodeState {
     const uint32_t bits, width, height;
     RleRowOutput& output;
     const uint32_t* const colours;  // null: index rows
-    std::vector<uint8_t> row;  // packed indices, or RGB bytes, of the row being assembled
+    // Packed indices, or RGB bytes, of the row being assembled; placed in its
+    // page, since the receptor copies rows from it.
+    PlacedBytes row;
     // RLE4 into RGB: the colours of the two pixels of every byte, 6 bytes
     // and 2 spare in each entry.
     static constexpr uint32_t kPairBytes = 8;
