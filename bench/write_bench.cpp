@@ -131,7 +131,7 @@ int RunWriteTable(const refhost::ModuleLibrary& module, int32_t width, int32_t h
     const int repeats = RepeatsFor(double(width) * height);
     std::printf("write %d x %d, Mpixel/s (peer: stb_image_write's 24-bit BMP)\n\n", width, height);
     std::printf("%-22s %8s %8s %8s %8s %8s %8s  %s\n", "path", "module", "lean", "rows", "l+r", "stb-w", "ratio", "goal");
-    int missed = 0;
+    std::vector<std::string> missed;
     for (const WritePath& path : kPaths) {
         if (std::string(path.name).find(only) == std::string::npos) continue;
         std::unique_ptr<Setup> setup = MakeSetup(module, path, width, height);
@@ -141,20 +141,31 @@ int RunWriteTable(const refhost::ModuleLibrary& module, int32_t width, int32_t h
         for (double t : seconds) failed = failed || t < 0;
         if (failed) {
             std::printf("%-22s failed\n", path.name);
-            ++missed;
+            missed.push_back(std::string("MISSED  ") + path.name + ": failed");
             continue;
         }
         const double written = seconds[0], lean = seconds[1], rows = seconds[2], stb = seconds[3];
         const double ratio = stb / written;
         const bool met = ratio >= path.goal;
-        missed += met ? 0 : 1;
         // lean and rows one after the other: the most a host that copies every row gets.
         std::printf("%-22s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f  >= %-4g %s\n", path.name, megapixels / written,
                     megapixels / lean, megapixels / rows, megapixels / (lean + rows), megapixels / stb, ratio,
                     path.goal, met ? "met" : "MISSED");
+        if (!met) {
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "MISSED  %s: %.0f Mpixel/s needed; the module's own work %.0f and the stream's copies %.0f "
+                          "make %.0f one after the other",
+                          path.name, path.goal * megapixels / stb, megapixels / lean, megapixels / rows,
+                          megapixels / (lean + rows));
+            missed.push_back(text);
+        }
     }
+    std::printf("\nlean: into a stream that keeps nothing; rows: the memory stream's own copies alone; l+r: both one\n"
+                "after the other, the most a host that copies every row gets beside the module.\n");
+    for (const std::string& line : missed) std::printf("%s\n", line.c_str());
     std::printf("\n");
-    return missed;
+    return static_cast<int>(missed.size());
 }
 
 int RunDitherWidths(const refhost::ModuleLibrary& module, int runs) {
