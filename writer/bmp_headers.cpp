@@ -2,6 +2,8 @@
 
 #include "writer/palette332.h"
 
+#include <limits>
+
 namespace bmp {
 namespace {
 
@@ -10,14 +12,12 @@ constexpr double kInchesPerMetre = 39.3696;       // 72 dpi gives 2834
 
 template <size_t N>
 void EncodeFields(const HeaderField (&fields)[N], const std::array<uint32_t, N>& values, uint8_t* out) {
-    for (size_t i = 0; i < N; ++i)
-        for (uint32_t b = 0; b < fields[i].width; ++b)
-            out[fields[i].offset + b] = static_cast<uint8_t>(values[i] >> (8 * b));
+    for (size_t i = 0; i < N; ++i) StoreField(out, fields[i], values[i]);
 }
 
 int32_t PerMetre(int32_t dpi) {
     const double value = dpi * kInchesPerMetre;
-    if (value >= static_cast<double>(kMaxStreamPosition)) return 0x7FFFFFFF;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);  // positive here: truncation toward zero
 }
 
@@ -54,7 +54,7 @@ bool UsesImagePalette(const PixelFormatInfo& format) {
 BmpHeaders BuildHeaders(const StoredLayout& layout, const PixelImageInfo& info) {
     BmpHeaders headers{};  // reserved fields, padding and unused entries are zero
     EncodeFields(kFileHeaderFields,
-                 {0x4D42u, static_cast<uint32_t>(layout.fileSize), 0u, 0u, static_cast<uint32_t>(layout.pixelOffset)},
+                 {kFileSignature, static_cast<uint32_t>(layout.fileSize), 0u, 0u, static_cast<uint32_t>(layout.pixelOffset)},
                  headers.file.data());
 
     const bool paletted = IsPalettedDepth(layout.depth);

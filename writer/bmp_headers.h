@@ -12,44 +12,6 @@
 
 namespace bmp {
 
-struct HeaderField {
-    uint32_t offset;
-    uint32_t width;  // bytes, little-endian
-};
-
-enum FileHeaderField { kFileType, kFileSize, kFileReserved1, kFileReserved2, kFilePixelOffset, kFileFieldCount };
-constexpr HeaderField kFileHeaderFields[kFileFieldCount] = {{0, 2}, {2, 4}, {6, 2}, {8, 2}, {10, 4}};
-
-enum InfoHeaderField {
-    kInfoSize,
-    kInfoWidth,
-    kInfoHeight,
-    kInfoPlanes,
-    kInfoBitCount,
-    kInfoCompression,
-    kInfoImageSize,
-    kInfoXPixelsPerMetre,
-    kInfoYPixelsPerMetre,
-    kInfoColoursUsed,
-    kInfoColoursImportant,
-    kInfoFieldCount
-};
-constexpr HeaderField kInfoHeaderFields[kInfoFieldCount] = {{0, 4},  {4, 4},  {8, 4},  {12, 2}, {14, 2}, {16, 4},
-                                                            {20, 4}, {24, 4}, {28, 4}, {32, 4}, {36, 4}};
-
-// True when the fields follow one another without gap or overlap and end at `total`.
-template <size_t N>
-constexpr bool FieldsTile(const HeaderField (&fields)[N], uint32_t total) {
-    uint32_t at = 0;
-    for (const HeaderField& field : fields) {
-        if (field.offset != at) return false;
-        at += field.width;
-    }
-    return at == total;
-}
-static_assert(FieldsTile(kFileHeaderFields, kFileHeaderBytes), "the file header fields make 14 bytes");
-static_assert(FieldsTile(kInfoHeaderFields, kInfoHeaderBytes), "the information header fields make 40 bytes");
-
 // Offsets of the two size fields that RLE8 output patches at its end.
 constexpr int32_t kFileSizeFieldOffset = static_cast<int32_t>(kFileHeaderFields[kFileSize].offset);
 constexpr int32_t kImageSizeFieldOffset =

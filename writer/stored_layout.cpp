@@ -1,6 +1,5 @@
 #include "writer/stored_layout.h"
 
-#include "pixels/row_padding.h"
 
 namespace bmp {
 namespace {

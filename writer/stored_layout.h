@@ -3,21 +3,16 @@
 // is derived here, once, with its checks, before anything is written.
 #pragma once
 
+#include "format/bmp_format.h"
 #include "host/codec_interfaces.h"
 
 namespace bmp {
 
 enum : int32_t {
-    kFileHeaderBytes = 14,
-    kPaletteBytes = 1024,
-    kPixelOffsetPlain = 14 + 40,           // file header, information header
-    kPixelOffsetPalette = 14 + 40 + 1024,  // and the 256-entry palette of 8-bit output
+    kPaletteBytes = kPaletteSlots * kPaletteEntryBytes,
+    kPixelOffsetPlain = kFileHeaderBytes + kInfoHeaderBytes,
+    kPixelOffsetPalette = kPixelOffsetPlain + kPaletteBytes,  // with the 256-entry palette of 8-bit output
 };
-
-// Stream positions are signed 32-bit: no byte of the file may lie beyond this.
-constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
-// The RLE encoder keeps widths and heights in 16 bits.
-constexpr int32_t kMaxRleDimension = 65535;
 
 struct StoredLayout {
     int32_t depth;  // OutputDepth
