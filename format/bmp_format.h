@@ -70,6 +70,13 @@ enum InfoHeaderField {
 constexpr HeaderField kInfoHeaderFields[kInfoFieldCount] = {{0, 4},  {4, 4},  {8, 4},  {12, 2}, {14, 2}, {16, 4},
                                                             {20, 4}, {24, 4}, {28, 4}, {32, 4}, {36, 4}};
 constexpr uint32_t kMasksOffset = kInfoHeaderBytes;
+// Two fields of the 124-byte header: the colour space and the rendering
+// intent (the end points, gamma and profile fields between and after them
+// are zero in what the writer makes).
+constexpr HeaderField kColourSpaceField = {56, 4};
+constexpr HeaderField kRenderingIntentField = {108, 4};
+constexpr uint32_t kColourSpaceSrgb = 0x73524742;  // the characters "sRGB", read as a little-endian word
+constexpr uint32_t kIntentPerceptual = 4;           // for photographs and images
 
 // True when the fields follow one another without gap or overlap and end at `total`.
 template <size_t N>

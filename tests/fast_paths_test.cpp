@@ -8,7 +8,8 @@
 #include "pixels/row_converters.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
-#include "writer/dither332.h"
+#include "tests/support/dither_reference.h"
+#include "writer/dither/dither332.h"
 
 #include <doctest/doctest.h>
 
@@ -166,7 +167,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowAt(level, fast, d, s, count, row); },
                     source, srcOffset, 1, width, width);
                 const Bytes want = Run(
-                    [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
+                    [&](uint8_t* d, const uint8_t* s, uint32_t) { testing::DitherRowPlain(plain, d, s, count, row); }, source,
                     srcOffset, 1, width, width);
                 REQUIRE(have == want);
                 REQUIRE(fast.index() == plain.index());

@@ -299,32 +299,8 @@ TEST_CASE("InitInstance sets every field; the header is left to the host") {
         CHECK(fields.outputDepth == kDepth24);
         CHECK(fields.pixelSource == nullptr);
         CHECK(fields.readSource == 0);
-        CHECK(fields.stream == nullptr);
-        CHECK(fields.ownsStream == 0);
-        CHECK(fields.rleCodec == nullptr);
     }
     CheckBalanced(session.env);
-}
-
-TEST_CASE("DestroyInstance releases only a stream the instance owns") {
-    HostSession session;
-    auto& env = session.env;
-    auto& stream = env.NewMemoryStream(refhost::MakeMemoryFile());
-    for (uint8_t owns : {uint8_t{0}, uint8_t{1}}) {
-        CAPTURE(owns);
-        stream.AddRef();  // the reference the instance is handed
-        const int32_t before = env.ledger().RefCount(stream.id());
-        {
-            refhost::Instance instance(env);
-            REQUIRE(instance.initResult() == kVekOk);
-            Fields(instance).stream = stream.get();
-            Fields(instance).ownsStream = owns;
-        }
-        CHECK(env.ledger().RefCount(stream.id()) == before - owns);
-        if (owns == 0) stream.Release();
-    }
-    stream.Release();
-    CheckBalanced(env);
 }
 
 TEST_CASE("two instances keep their interface objects and counts apart") {

@@ -6,9 +6,9 @@
 #include "refhost/property_list_host.h"
 #include "resources/options_dialog_ids.h"
 #include "tests/support/module_fixture.h"
-#include "writer/host_dialog_platform.h"
-#include "writer/options_dialog.h"
-#include "writer/options_dialog_logic.h"
+#include "writer/options/host_dialog_platform.h"
+#include "writer/options/options_dialog.h"
+#include "writer/options/options_dialog_logic.h"
 
 #include <optional>
 #include <set>

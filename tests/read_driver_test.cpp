@@ -502,24 +502,11 @@ TEST_CASE("the stream request, the receptor id check, and two reads on one insta
         CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), nullptr) == kErrGeneric);
         CHECK(env.faults().Calls(HostOp::CreateHostObject) == 0);
 
-        // A host that reads and writes on one instance: the writer's stream
-        // and codec fields must come through the read untouched.
-        auto& writerStream = env.NewMemoryStream(refhost::MakeMemoryFile());
-        bmp::CodecInstance& fields = bmp::CodecOf(instance.object());
-        int rleSentinel = 0;
-        fields.stream = writerStream.get();
-        fields.ownsStream = 1;
-        fields.rleCodec = reinterpret_cast<bmp::RleCodec*>(&rleSentinel);
         for (int pass = 0; pass < 2; ++pass) {
             auto& each = env.Make<refhost::PixelReceptorHost>();
             CHECK(reader->ops->ReadImage(reader.get(), each.get(), &kIidVekReceptorPixels) == kVekOk);
             CHECK(each.ended());
         }
-        CHECK(fields.stream == writerStream.get());
-        CHECK(fields.ownsStream == 1);
-        CHECK(fields.rleCodec == reinterpret_cast<bmp::RleCodec*>(&rleSentinel));
-        CHECK(env.ledger().RefCount(writerStream.id()) == 1);
-        fields.rleCodec = nullptr;  // the instance must not delete the sentinel; it releases the stream
     }
     REQUIRE(env.lastStreamRequest().has_value());
     const StreamRequest& request = *env.lastStreamRequest();

@@ -1,7 +1,7 @@
 // IVekWriter as a host drives it: the receptor slots, the export options
 // read, set and defaulted through host property lists, WriteToFile and
 // WriteToStream, and what each releases on every path.
-#include "rle/rle_codec.h"
+#include "refhost/pixel_receptor_host.h"
 #include "tests/support/writer_fixture.h"
 
 #include <climits>
@@ -218,7 +218,7 @@ TEST_CASE("WriteToStream releases the stream it is handed on every path") {
     }
     SUBCASE("no stream") { CHECK(writer->ops->WriteToStream(writer, nullptr) == kErrGeneric); }
     CHECK(file->bytes.empty());
-    CHECK(fixture.fields().stream == nullptr);
+    CHECK(fixture.env.ledger().Alive("HostStream") == 0);
 }
 
 TEST_CASE("a source that stops early: its failure, or kErrGeneric when it claims success") {
@@ -238,14 +238,13 @@ TEST_CASE("a source that stops early: its failure, or kErrGeneric when it claims
                 CHECK(result == (stop == kVekOk ? kErrGeneric : kHostCode));
                 // An abandoned encoder goes with its write, before the host closes the stream:
                 // nothing is written into it later (the ledger would record a late call).
-                CHECK(fixture.fields().rleCodec == nullptr);
-                CHECK(fixture.fields().stream == nullptr);
+                CHECK(fixture.env.ledger().Alive("HostStream") == 0);
             }
         }
     }
 }
 
-TEST_CASE("a read on the same instance during a write leaves the write's stream and encoder alone") {
+TEST_CASE("a read on the same instance during a write leaves the write alone") {
     // A host converting BMP to BMP on one instance reads through the
     // instance's reader while its writer is writing.
     WriterFixture fixture;
@@ -257,39 +256,56 @@ TEST_CASE("a read on the same instance during a write leaves the write's stream 
     REQUIRE(reader);
     REQUIRE(receptor);
     PixelSourceHost& source = fixture.Source(image);
-    HostStream* streamDuringWrite = nullptr;
-    bool untouched = true;
+    int reads = 0;
     source.beforeCall = [&](int call) {
         if (call != 3) return;
-        streamDuringWrite = fixture.fields().stream;
-        bmp::RleCodec* encoder = fixture.fields().rleCodec;
         reader->ops->SetReadSource(reader.get(), readSource);
-        // Into the writer's own receptor, whose image is in progress: the read is refused.
+        // Into a receptor of the instance that feeds no write: refused.
         CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels) != kVekOk);
-        untouched = fixture.fields().stream == streamDuringWrite && fixture.fields().rleCodec == encoder &&
-                    encoder != nullptr && fixture.fields().ownsStream == 0;
+        auto& host = fixture.env.Make<refhost::PixelReceptorHost>();
+        CHECK(reader->ops->ReadImage(reader.get(), host.get(), &kIidVekReceptorPixels) == kVekOk);
+        reads += host.ended() ? 1 : 0;
     };
     CHECK(fixture.Write(source, kDepth8RLE) == plain);
-    CHECK(streamDuringWrite != nullptr);
-    CHECK(untouched);
+    CHECK(reads == 1);
 }
 
-TEST_CASE("one write at a time on an instance") {
-    WriterFixture fixture;
-    PixelSourceHost& source = fixture.Source(SmallImage());
-    VekResult nested = kVekOk;
-    auto nestedFile = refhost::MakeMemoryFile();
-    source.beforeCall = [&](int call) {
-        if (call == 3) nested = refhost::WriteToMemory(fixture.env, fixture.writer.get(), nestedFile);
-    };
-    const Bytes bytes = fixture.Write(source, kDepth24);
-    CHECK(nested == kErrGeneric);
-    CHECK(nestedFile->bytes.empty());
-    source.beforeCall = nullptr;
-    CHECK(fixture.Write(source, kDepth24) == bytes);
+TEST_CASE("writes nested on one instance or two, on one thread: each gets the bytes it gets alone") {
+    // The dithered depths first: each row's dither follows from the rows
+    // before it in the same image, so a generator shared between the two
+    // writes would change both.
+    const refhost::SourceImage outerImage = refhost::NoiseImage(kPixelRGB, 8, 40, 6, 11);
+    const refhost::SourceImage innerImage = refhost::NoiseImage(kPixelRGB, 8, 33, 5, 12);
+    for (int32_t outerDepth : {kDepth8, kDepth8RLE, kDepth24}) {
+        for (int32_t innerDepth : {kDepth8RLE, kDepth8, kDepth32Alpha}) {
+            for (bool sameInstance : {true, false}) {
+                CAPTURE(outerDepth);
+                CAPTURE(innerDepth);
+                CAPTURE(sameInstance);
+                WriterFixture outer;
+                WriterFixture other;
+                WriterFixture& inner = sameInstance ? outer : other;
+                const Bytes outerAlone = outer.Write(outerImage, outerDepth);
+                const Bytes innerAlone = inner.Write(innerImage, innerDepth);
+
+                PixelSourceHost& innerSource = inner.Source(innerImage);
+                PixelSourceHost& outerSource = outer.Source(outerImage);
+                Bytes nested;
+                // Between two rows of the outer image, a whole inner image.
+                outerSource.beforeCall = [&](int call) {
+                    if (call != 4) return;
+                    VekResult result = kErrGeneric;
+                    nested = inner.Write(innerSource, innerDepth, &result);
+                    CHECK(result == kVekOk);
+                };
+                CHECK(outer.Write(outerSource, outerDepth) == outerAlone);
+                CHECK(nested == innerAlone);
+            }
+        }
+    }
 }
 
-TEST_CASE("changing the export options during a write does not change the image being written") {
+TEST_CASE("the export options a write begins with are the ones it writes, whenever they change during it") {
     struct Case {
         const char* name;
         int32_t depth, changedTo;
@@ -301,14 +317,13 @@ TEST_CASE("changing the export options during a write does not change the image 
         {"24-bit, changed to RLE8 between two rows", kDepth24, kDepth8RLE, 3},
         {"32-bit, changed to 8-bit before EndImage", kDepth32Alpha, kDepth8, 5},
         {"RLE8, changed to 24-bit after the negotiation", kDepth8RLE, kDepth24, 1},
+        {"24-bit, changed to RLE8 before the negotiation", kDepth24, kDepth8RLE, 0},
     };
     const refhost::SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, 5, 3, 5);
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         WriterFixture fixture;
-        // What the source is told at BeginImage is what is written.
-        const int32_t written = c.call <= 1 ? c.changedTo : c.depth;
-        const Bytes plain = fixture.Write(image, written);
+        const Bytes plain = fixture.Write(image, c.depth);
         PixelSourceHost& source = fixture.Source(image);
         source.beforeCall = [&](int call) {
             if (call == c.call) CHECK(fixture.SetDepth(c.changedTo) == kVekOk);
@@ -318,20 +333,6 @@ TEST_CASE("changing the export options during a write does not change the image 
         CHECK(result == kVekOk);
         CHECK(changed == plain);
     }
-}
-
-TEST_CASE("options changed to RLE8 after a top-down negotiation: refused at BeginImage, nothing written") {
-    WriterFixture fixture;
-    PixelSourceHost& source = fixture.Source(SmallImage());
-    source.offeredOrders = {kRowsTopDown};
-    source.beforeCall = [&](int call) {
-        if (call == 1) CHECK(fixture.SetDepth(kDepth8RLE) == kVekOk);
-    };
-    VekResult result = kVekOk;
-    const Bytes bytes = fixture.Write(source, kDepth24, &result);
-    CHECK(result == kErrGeneric);
-    CHECK(bytes.empty());
-    CHECK(source.callsMade == 2);
 }
 
 TEST_CASE("a stream that does not stand at 0: the BMP is written from where it stands, and left at its end") {
