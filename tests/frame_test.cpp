@@ -269,6 +269,20 @@ TEST_CASE("a failed allocation of an interface object") {
             auto* writer = static_cast<IVekWriter*>(out);
             CHECK(writer->ops->Release(writer) == 0);
         }
+#if defined(_WIN32)
+        SUBCASE("with a C runtime handler that gives up: out of memory after one call, no endless retry") {
+            {
+                testing::ScopedNewHandler givingUp(&CountingHandler, testing::ScopedNewHandler::GivesUp{});
+                env.faults().FailFrom(HostOp::Allocate, 1);
+                CHECK(TheModule().GetInterface(instance.object(), &kCodecClassId, &kIidVekWriter, &out) ==
+                      kErrOutOfMemory);
+            }
+            CHECK(handlerCalls == 1);
+            CHECK(env.faults().Calls(HostOp::Allocate) == 1);
+            CHECK(out == nullptr);
+            CHECK(instance.refCount() == 1);
+        }
+#endif
         SUBCASE("with a handler that throws: out of memory, nothing escapes") {
             if (!testing::ScopedNewHandler::ThrowsReachModule()) return;
             {

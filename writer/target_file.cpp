@@ -12,7 +12,9 @@ VekResult TargetFile::Prepare(const char* path) {
         case files::PathKind::kRegularFile:
             // A name beside the file that nothing uses yet.
             for (int n = 0; n < 1000 && aside_.empty(); ++n) {
-                std::string candidate = path_ + "." + std::to_string(n) + ".previous";
+                char suffix[24];
+                std::snprintf(suffix, sizeof suffix, ".%d.previous", n);
+                const std::string candidate = path_ + suffix;
                 if (files::KindOf(candidate.c_str()) == files::PathKind::kNone &&
                     files::MoveTo(path, candidate.c_str()))
                     aside_ = candidate;
