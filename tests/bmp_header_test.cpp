@@ -66,6 +66,35 @@ TEST_CASE("each depth's file and information headers, byte for byte") {
     }
 }
 
+TEST_CASE("32-bit output with alpha bit fields: a 124-byte header, four masks, sRGB; other depths ignore the option") {
+    WriterFixture fixture;
+    const SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, 3, 2, 7);
+    const Bytes bytes = fixture.WriteAlphaBitFields(image);
+    REQUIRE(bytes.size() == 14u + 124u + 24u);
+    const std::string zeros12 = "00 00 00 00 00 00 00 00 00 00 00 00";
+    CHECK(testing::Hex(Prefix(bytes, 138)) ==
+          "42 4D A2 00 00 00 00 00 00 00 8A 00 00 00 "                            // file header, pixels at 138
+          "7C 00 00 00 03 00 00 00 02 00 00 00 01 00 20 00 03 00 00 00 18 00 00 00 "  // 124 bytes, bit fields
+          "12 0B 00 00 12 0B 00 00 00 00 00 00 00 00 00 00 "
+          "00 00 FF 00 00 FF 00 00 FF 00 00 00 00 00 00 FF "  // red, green, blue, alpha masks
+          "42 47 52 73 " +                                    // sRGB
+              zeros12 + " " + zeros12 + " " + zeros12 + " " + zeros12 +  // end points and gamma
+              " 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");        // intent; no profile
+    // The same pixels as plain 32-bit output, after the longer header.
+    const Bytes plain = fixture.Write(image, kDepth32Alpha);
+    CHECK(Bytes(bytes.begin() + 138, bytes.end()) == Bytes(plain.begin() + 54, plain.end()));
+
+    for (int32_t depth : {kDepth8, kDepth8RLE, kDepth16, kDepth24}) {
+        CAPTURE(depth);
+        const SourceImage rgb = SmallRgb();
+        REQUIRE(fixture.SetOptions(depth, true) == kVekOk);
+        fixture.writer->ops->SetPixelSource(fixture.writer.get(), fixture.Source(rgb).get());
+        auto file = refhost::MakeMemoryFile();
+        REQUIRE(refhost::WriteToMemory(fixture.env, fixture.writer.get(), file) == kVekOk);
+        CHECK(file->bytes == fixture.Write(rgb, depth));
+    }
+}
+
 TEST_CASE("resolutions become pixels per metre, truncated and clamped") {
     struct Case {
         int32_t xDpi, yDpi;

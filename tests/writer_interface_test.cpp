@@ -18,26 +18,36 @@ namespace {
 const VekResult kHostCode = VEK_RESULT(0x80047777u);  // a host failure the writer must pass up unchanged
 const int32_t kMissing = INT32_MIN;                   // the property is not in the list
 
-PropertyListHost& OptionsList(refhost::Environment& env, int32_t bits, int32_t compression) {
+// The alpha bit-fields option: left out of the list, or set to 0 or 1.
+enum class Alpha { kAbsent, kOff, kOn };
+
+PropertyListHost& OptionsList(refhost::Environment& env, int32_t bits, int32_t compression,
+                              Alpha alpha = Alpha::kAbsent) {
     PropertyListHost& list = env.Make<PropertyListHost>();
     if (bits != kMissing) list.SetInt(kPropKeyBitsPerPixel, bits);
     if (compression != kMissing) list.SetInt(kPropKeyCompression, compression);
+    if (alpha != Alpha::kAbsent) {
+        const uint8_t value = alpha == Alpha::kOn ? 1 : 0;
+        REQUIRE(list.Set(kPropBool, &value, 1, kPropKeyAlphaBitFields) == kVekOk);
+    }
     return list;
 }
 
 struct ListValues {
     VekResult result;
     std::optional<int32_t> bits, compression;
+    std::optional<bool> alphaBitFields;
 };
 
 // Calls a slot that makes an options list, reads it, and releases it: the list is the caller's.
 template <class Slot>
 ListValues ReadList(IVekWriter* writer, Slot slot) {
     HostPropertyList* list = nullptr;
-    ListValues values{slot(writer, &list), std::nullopt, std::nullopt};
+    ListValues values{slot(writer, &list), std::nullopt, std::nullopt, std::nullopt};
     if (list != nullptr) {
         values.bits = PropertyListHost::From(list)->Int(kPropKeyBitsPerPixel);
         values.compression = PropertyListHost::From(list)->Int(kPropKeyCompression);
+        values.alphaBitFields = PropertyListHost::From(list)->Bool(kPropKeyAlphaBitFields);
         list->ops->Release(list);
     }
     return values;
@@ -71,34 +81,47 @@ TEST_CASE("the writer provides one receptor, IVekReceptorPixels") {
     CHECK(writer->ops->WriterReservedQuery(writer, nullptr) == kVekOk);
 }
 
-TEST_CASE("SetExportOptions reads both properties into a depth; GetExportOptions writes it back") {
+TEST_CASE("SetExportOptions reads the properties into the options; GetExportOptions writes all three back") {
     struct Case {
         int32_t bits, compression;          // set
-        int32_t depth;                      // the depth they make
+        Alpha alpha;
         int32_t wantBits, wantCompression;  // read back
+        bool wantAlpha;
     };
+    const Alpha absent = Alpha::kAbsent, off = Alpha::kOff, on = Alpha::kOn;
     const Case cases[] = {
-        {8, 0, kDepth8, 8, 0},    {8, 1, kDepth8RLE, 8, 1}, {8, 5, kDepth8RLE, 8, 1},      {16, 1, kDepth16, 16, 0},
-        {12, 0, kDepth24, 24, 0}, {24, 1, kDepth24, 24, 0}, {32, 0, kDepth32Alpha, 32, 0}, {-8, 0, kDepth24, 24, 0},
+        {8, 0, absent, 8, 0, false},   {8, 1, absent, 8, 1, false},  {8, 5, absent, 8, 1, false},
+        {16, 1, absent, 16, 0, false}, {12, 0, absent, 24, 0, false}, {24, 1, absent, 24, 0, false},
+        {32, 0, absent, 32, 0, false}, {-8, 0, absent, 24, 0, false},
+        // The option is kept as set at every depth; only 32-bit output makes use of it.
+        {32, 0, on, 32, 0, true},      {32, 0, off, 32, 0, false},    {24, 0, on, 24, 0, true},
+        {8, 1, on, 8, 1, true},
     };
     WriterFixture fixture;
     IVekWriter* writer = fixture.writer.get();
-    CHECK(fixture.fields().outputDepth == kDepth24);  // a new instance
+    const ListValues fresh = CurrentOptions(writer);  // a new instance
+    CHECK(fresh.bits == 24);
+    CHECK(fresh.compression == 0);
+    CHECK(fresh.alphaBitFields == false);
     for (const Case& c : cases) {
         CAPTURE(c.bits);
         CAPTURE(c.compression);
-        PropertyListHost& list = OptionsList(fixture.env, c.bits, c.compression);
+        CAPTURE(static_cast<int>(c.alpha));
+        // The option on first: a list without it (a host that predates it) turns it off.
+        REQUIRE(fixture.SetOptions(kDepth32Alpha, true) == kVekOk);
+        PropertyListHost& list = OptionsList(fixture.env, c.bits, c.compression, c.alpha);
         CHECK(writer->ops->SetExportOptions(writer, list.get()) == kVekOk);
         list.Release();
-        CHECK(fixture.fields().outputDepth == c.depth);
         const ListValues current = CurrentOptions(writer);
         CHECK(current.result == kVekOk);
         CHECK(current.bits == c.wantBits);
         CHECK(current.compression == c.wantCompression);
+        CHECK(current.alphaBitFields == c.wantAlpha);
         const ListValues defaults = ReadList(writer, writer->ops->GetDefaultExportOptions);
         CHECK(defaults.result == kVekOk);
         CHECK(defaults.bits == 24);
         CHECK(defaults.compression == 0);
+        CHECK(defaults.alphaBitFields == false);
     }
 }
 
@@ -127,8 +150,19 @@ TEST_CASE("a property that cannot be read keeps the depth and passes the host's 
             list.Release();
         }
     }
+    SUBCASE("the alpha bit-fields option failing to read: taken as absent, the depth still set") {
+        PropertyListHost& list = OptionsList(fixture.env, 16, 0, Alpha::kOn);
+        fixture.env.faults().Clear();
+        fixture.env.faults().FailAt(HostOp::GetProperty, 3, kHostCode);
+        CHECK(writer->ops->SetExportOptions(writer, list.get()) == kVekOk);
+        fixture.env.faults().Clear();
+        list.Release();
+        CHECK(CurrentOptions(writer).alphaBitFields == false);
+    }
     SUBCASE("no list") { CHECK(writer->ops->SetExportOptions(writer, nullptr) == kErrGeneric); }
-    CHECK(fixture.fields().outputDepth == kDepth16);
+    const ListValues kept = CurrentOptions(writer);
+    CHECK(kept.bits == 16);
+    CHECK(kept.compression == 0);
 }
 
 TEST_CASE("making an options list: host failures are passed up, and the list is the caller's") {
