@@ -77,12 +77,4 @@ public:
 // the file and leaves the source at the first stored row.
 ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info);
 
-// The same parse over a whole file in memory, for tools that print why a
-// file is refused.
-struct HeaderParse {
-    ReadStatus status;
-    BmpHeaderInfo info;
-};
-HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size);
-
 }  // namespace bmp

@@ -34,33 +34,6 @@ ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, Bmp
     return source.MoveTo(info->pixelStart);
 }
 
-class SpanSource : public HeaderSource {
-public:
-    SpanSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    ReadStatus Read(uint8_t* dst, uint32_t count) override {
-        if (position_ > size_ || size_ - position_ < count)
-            return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
-        if (count != 0) std::memcpy(dst, data_ + position_, count);
-        position_ += count;
-        return ReadStatus::Ok();
-    }
-    ReadStatus ProbeAt(uint32_t position, bool* present) override {
-        position_ = position;
-        *present = position < size_;
-        return ReadStatus::Ok();
-    }
-    ReadStatus MoveTo(uint32_t position) override {
-        position_ = position;
-        return ReadStatus::Ok();
-    }
-    uint32_t position() const override { return static_cast<uint32_t>(position_); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
-
 }  // namespace
 
 ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
@@ -92,11 +65,5 @@ ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
     return FindPixelStart(source, table, info);
 }
 
-HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
-    HeaderParse parse;
-    SpanSource source(data, size);
-    parse.status = ParseHeaders(source, &parse.info);
-    return parse;
-}
 
 }  // namespace bmp

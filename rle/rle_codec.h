@@ -37,9 +37,6 @@ public:
     VekResult EncodeRow(const uint8_t* row, uint32_t count);
     VekResult GetEncodedSize(uint32_t* size) const;
 
-    HostStream* stream() const { return stream_; }
-    const uint8_t* header() const { return header_; }
-
 private:
     void CloseEncoderOutput();
 

@@ -1,9 +1,6 @@
-// Packed palette indices to RGB bytes. Every index reads one of the 256
-// palette slots, so no index can reach outside the table; slots the file
-// did not fill are black.
-#include "pixels/row_converters.h"
+#include "tests/support/expand_indexed_reference.h"
 
-namespace bmp {
+namespace testing {
 namespace {
 
 inline uint8_t* PutEntry(uint8_t* dst, const PaletteEntry16& entry) {
@@ -47,4 +44,4 @@ void ExpandIndexed1(uint8_t* dst, const uint8_t* src, uint32_t count, const Pixe
     ExpandPacked<1>(dst, src, count, format->palette);
 }
 
-}  // namespace bmp
+}  // namespace testing
