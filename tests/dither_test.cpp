@@ -51,8 +51,12 @@ Bytes Dither(DitherGenerator& generator, const std::vector<uint8_t>& rgb, int32_
 }
 
 std::vector<uint8_t> Repeat(uint8_t r, uint8_t g, uint8_t b, size_t count) {
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < count; ++i) rgb.insert(rgb.end(), {r, g, b});
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[3 * i] = r;
+        rgb[3 * i + 1] = g;
+        rgb[3 * i + 2] = b;
+    }
     return rgb;
 }
 
