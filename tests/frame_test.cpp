@@ -2,6 +2,7 @@
 // the class table, interface objects and their reference counts, the
 // instance callbacks, failed allocations and the unload answer.
 #include "frame/codec_instance.h"
+#include "refhost/image_export.h"
 #include "refhost/stream_host.h"
 #include "tests/support/module_fixture.h"
 #include "tests/support/new_handler_scope.h"
@@ -28,7 +29,6 @@ const NamedIid kInterfaces[] = {
     {"IVekReader", &kIidVekReader},     {"IVekRegister", &kIidVekRegister},
 };
 
-bmp::CodecInstance& Fields(refhost::Instance& instance) { return bmp::CodecOf(instance.object()); }
 
 }  // namespace
 
@@ -300,21 +300,29 @@ TEST_CASE("a failed allocation of an interface object") {
     CheckBalanced(env);
 }
 
-TEST_CASE("InitInstance sets every field; the header is left to the host") {
+TEST_CASE("InitInstance leaves the header to the host; a new instance has no source and writes 24-bit files") {
     HostSession session;
+    auto& env = session.env;
     {
-        refhost::Instance instance(session.env);
+        refhost::Instance instance(env);
         REQUIRE(instance.initResult() == kVekOk);
         const HostObject& header = *instance.object();
-        CHECK(header.callback == session.env.callback().get());
-        CHECK(header.allocator == session.env.allocator().get());
+        CHECK(header.callback == env.callback().get());
+        CHECK(header.allocator == env.allocator().get());
         CHECK(header.hostWord1 == &instance);
-        const bmp::CodecInstance& fields = Fields(instance);
-        CHECK(fields.outputDepth == kDepth24);
-        CHECK(fields.pixelSource == nullptr);
-        CHECK(fields.readSource == 0);
+
+        auto writer = instance.Get<IVekWriter>(kIidVekWriter);
+        REQUIRE(writer);
+        auto file = refhost::MakeMemoryFile();
+        CHECK(refhost::WriteToMemory(env, writer.get(), file) == kErrGeneric);  // no pixel source yet
+        refhost::PixelSourceHost& source = env.Make<refhost::PixelSourceHost>(refhost::NoiseImage(kPixelRGB, 8, 2, 2, 1));
+        writer->ops->SetPixelSource(writer.get(), source.get());
+        REQUIRE(refhost::WriteToMemory(env, writer.get(), file) == kVekOk);
+        REQUIRE(file->bytes.size() > 30);
+        CHECK(file->bytes[28] == 24);  // bits per pixel
+        source.Release();
     }
-    CheckBalanced(session.env);
+    CheckBalanced(env);
 }
 
 TEST_CASE("two instances keep their interface objects and counts apart") {

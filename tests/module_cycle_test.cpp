@@ -12,6 +12,7 @@
 #include <doctest/doctest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,8 +34,16 @@
 
 namespace {
 
-constexpr int kCycles = 5000;
+constexpr int kDefaultCycles = 5000;
 constexpr int kWarmUp = 100;  // the runtime settles its own caches first
+
+// BMP_MODULE_CYCLES sets another count (at least twice the warm-up), for a
+// quick run by hand.
+int Cycles() {
+    const char* text = std::getenv("BMP_MODULE_CYCLES");
+    const int count = text != nullptr ? std::atoi(text) : kDefaultCycles;
+    return count >= 2 * kWarmUp ? count : kDefaultCycles;
+}
 // Growth allowed from the end of the warm-up to the last cycle: far below
 // one cycle's worth of any per-load or per-write leak times the cycles.
 constexpr int64_t kMaxGrowthBytes = 256 * 1024;
@@ -165,7 +174,8 @@ TEST_CASE("5000 cycles of load, write at every depth, read back, release, unload
     int64_t heapAfterWarmUp = 0, processAfterWarmUp = 0;
     int tlsAfterWarmUp = 0;
     const int tlsBefore = FreeTlsSlots();
-    for (int cycle = 2; cycle <= kCycles; ++cycle) {
+    const int cycles = Cycles();
+    for (int cycle = 2; cycle <= cycles; ++cycle) {
         const std::vector<uint64_t> sums = Cycle(path, &failure);
         if (!failure.empty() || sums != first) {
             FAIL_CHECK("cycle " << cycle << ": " << (failure.empty() ? "outputs changed" : failure));
@@ -181,7 +191,7 @@ TEST_CASE("5000 cycles of load, write at every depth, read back, release, unload
     const int64_t heapGrowth = HeapInUse() - heapAfterWarmUp;
     const int64_t processGrowth = ProcessBytes() - processAfterWarmUp;
     const int tlsAfter = FreeTlsSlots();
-    MESSAGE("cycles " << kCycles << ", " << seconds * 1e6 / (kCycles - 1) << " us each; heap growth after cycle "
+    MESSAGE("cycles " << cycles << ", " << seconds * 1e6 / (cycles - 1) << " us each; heap growth after cycle "
                       << kWarmUp << ": " << heapGrowth << " bytes; process memory growth: " << processGrowth
                       << " bytes; free TLS slots " << tlsBefore << " -> " << tlsAfterWarmUp << " -> " << tlsAfter);
     CHECK(heapGrowth < kMaxGrowthBytes);
