@@ -75,9 +75,13 @@ int64_t HeapInUse() {
 #endif
 }
 
-// Memory the process has committed for itself (Windows), or its resident size.
+// Memory the process has committed for itself (Windows), or its resident
+// size; -1 under AddressSanitizer, whose quarantine and shadow memory grow
+// the process whatever the module does (its heap count above is exact).
 int64_t ProcessBytes() {
-#if defined(_WIN32)
+#if defined(BMP_ASAN_HEAP)
+    return -1;
+#elif defined(_WIN32)
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
     if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
@@ -195,6 +199,6 @@ TEST_CASE("5000 cycles of load, write at every depth, read back, release, unload
                       << kWarmUp << ": " << heapGrowth << " bytes; process memory growth: " << processGrowth
                       << " bytes; free TLS slots " << tlsBefore << " -> " << tlsAfterWarmUp << " -> " << tlsAfter);
     CHECK(heapGrowth < kMaxGrowthBytes);
-    CHECK(processGrowth < 4 * kMaxGrowthBytes);
+    if (processAfterWarmUp >= 0) CHECK(processGrowth < 4 * kMaxGrowthBytes);
     CHECK(tlsAfter == tlsBefore);
 }

@@ -61,13 +61,16 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 
 // One write in a session of its own; `arm` sets the faults just before the
 // writer is called, so that only the writer's own host calls are counted.
+// The target's name is bytes, as the host hands it over; the folder listing
+// only counts and names files.
 Run WriteOnce(const refhost::SourceImage& image, int32_t depth, Target target,
               const std::function<void(FaultPlan&)>& arm,
-              const std::function<void(refhost::PixelSourceHost&)>& shape = nullptr) {
+              const std::function<void(refhost::PixelSourceHost&)>& shape = nullptr,
+              const std::string& name = "picture.bmp") {
     Run run;
     refhost::Environment env(testing::TheModule());
     const fs::path folder = FreshFolder();
-    const std::string path = (folder / "picture.bmp").u8string();
+    const std::string path = folder.u8string() + refhost::platform::PathSeparator() + name;
     if (target == Target::kExistingFile) testing::WriteFile(path, kUsersFile);
     {
         refhost::Instance instance(env);
@@ -233,4 +236,20 @@ TEST_CASE("a stream the write leaves unfinished never holds a file that looks co
         REQUIRE(run.written.size() >= 2);
         CHECK_FALSE((run.written[0] == 'B' && run.written[1] == 'M'));
     }
+}
+
+TEST_CASE("a target whose name is not ASCII is replaced, or kept, the same way") {
+    // UTF-8 bytes; on Windows the module and the host's streams both read
+    // them in the process's code page, and so name the same file.
+    const std::string name = "Bild-\xC3\xA4\xE2\x82\xAC.bmp";
+    const refhost::SourceImage image = refhost::NoiseImage(kPixelRGB, 8, 5, 3, 1);
+    const Run replaced = WriteOnce(image, kDepth24, Target::kExistingFile, [](FaultPlan&) {}, nullptr, name);
+    CHECK(replaced.result == kVekOk);
+    CHECK(replaced.files.size() == 1);
+    CHECK(replaced.written == WriteOnce(image, kDepth24, Target::kStream, [](FaultPlan&) {}).written);
+    const Run failed = WriteOnce(image, kDepth24, Target::kExistingFile,
+                                 [](FaultPlan& plan) { plan.FailAt(HostOp::Write, 3, kHostCode); }, nullptr, name);
+    CHECK(failed.result == kHostCode);
+    CHECK(failed.files.size() == 1);
+    CHECK(failed.written == kUsersFile);
 }
