@@ -18,7 +18,7 @@ struct CodecInstance {
     uint32_t readSource;           // opaque host source, handed to CreateSourceStream
     int32_t outputDepth;           // OutputDepth of the export options
     uint8_t alphaBitFields;        // the alpha bit-fields export option: 0 off, 1 on
-    uint8_t reserved[43];          // the rest of the 80-byte block; not used
+    uint8_t reserved[43];          // the rest of the block, 80 bytes with 32-bit pointers; not used
 };
 
 struct InstanceBlock {
