@@ -1,6 +1,6 @@
 // Header parsing as pure functions over bytes: fields, palettes, masks,
 // where the rows start, and each refusal with its reason.
-#include "reader/inspect/header_inspect.h"
+#include "reader/inspect/headers_in_memory.h"
 #include "tests/support/bmp_builder.h"
 
 #include <doctest/doctest.h>

@@ -1,6 +1,6 @@
 #include "tool/refusal_reason.h"
 
-#include "reader/inspect/header_inspect.h"
+#include "reader/inspect/headers_in_memory.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "reader/inspect/header_inspect.h"
+#include "reader/inspect/headers_in_memory.h"
 
 #include <cstring>
 
