@@ -39,37 +39,37 @@ std::vector<uint8_t> BandedIndices(int32_t width, int32_t height) {
 }
 
 Bytes MakeFile(Stored stored, int32_t width, int32_t height) {
-    fixtures::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+    fixtures::BmpFields bmpFields;
+    bmpFields.width = width;
+    bmpFields.height = height;
     switch (stored) {
-        case Stored::k24: spec.bitsPerPixel = 24; break;
-        case Stored::k32: spec.bitsPerPixel = 32; break;
-        case Stored::k16x555: spec.bitsPerPixel = 16; break;
+        case Stored::k24: bmpFields.bitsPerPixel = 24; break;
+        case Stored::k32: bmpFields.bitsPerPixel = 32; break;
+        case Stored::k16x555: bmpFields.bitsPerPixel = 16; break;
         case Stored::k16x565:
-            spec.bitsPerPixel = 16;
-            spec.compression = 3;
-            spec.masks = {0xF800, 0x07E0, 0x001F};
+            bmpFields.bitsPerPixel = 16;
+            bmpFields.compression = 3;
+            bmpFields.masks = {0xF800, 0x07E0, 0x001F};
             break;
-        case Stored::k8: spec.bitsPerPixel = 8; break;
-        case Stored::k4: spec.bitsPerPixel = 4; break;
-        case Stored::k2: spec.bitsPerPixel = 2; break;
-        case Stored::k1: spec.bitsPerPixel = 1; break;
-        case Stored::kRle8: spec.bitsPerPixel = 8; break;
-        case Stored::kRle4: spec.bitsPerPixel = 4; break;
+        case Stored::k8: bmpFields.bitsPerPixel = 8; break;
+        case Stored::k4: bmpFields.bitsPerPixel = 4; break;
+        case Stored::k2: bmpFields.bitsPerPixel = 2; break;
+        case Stored::k1: bmpFields.bitsPerPixel = 1; break;
+        case Stored::kRle8: bmpFields.bitsPerPixel = 8; break;
+        case Stored::kRle4: bmpFields.bitsPerPixel = 4; break;
     }
-    if (spec.bitsPerPixel <= 8) spec.palette = Palette(1u << spec.bitsPerPixel);
+    if (bmpFields.bitsPerPixel <= 8) bmpFields.palette = Palette(1u << bmpFields.bitsPerPixel);
     if (stored == Stored::kRle8 || stored == Stored::kRle4) {
         std::vector<uint8_t> indices = BandedIndices(width, height);
         const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-        spec.compression = stored == Stored::kRle8 ? 1 : 2;
-        spec.pixels = stored == Stored::kRle8 ? fixtures::EncodeRle8(indices.data(), w, h)
+        bmpFields.compression = stored == Stored::kRle8 ? 1 : 2;
+        bmpFields.pixels = stored == Stored::kRle8 ? fixtures::EncodeRle8(indices.data(), w, h)
                                               : fixtures::EncodeRle4(indices.data(), w, h);
     } else {
-        const size_t rowBytes = fixtures::StoredRowBytes(width, spec.bitsPerPixel);
-        spec.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), spec.bitsPerPixel);
+        const size_t rowBytes = fixtures::StoredRowBytes(width, bmpFields.bitsPerPixel);
+        bmpFields.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), bmpFields.bitsPerPixel);
     }
-    return fixtures::BuildBmp(spec);
+    return fixtures::BuildBmp(bmpFields);
 }
 
 refhost::SourceImage RgbPicture(int32_t width, int32_t height) {
