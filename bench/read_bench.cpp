@@ -306,6 +306,9 @@ std::vector<Goal> GoalsOf(const ReadPath& path, const Rates& rates, double rle8R
 
 int RunReadTable(const refhost::ModuleLibrary& module, const refhost::ModuleLibrary* baseline, int32_t width,
                  int32_t height, int runs, const std::string& only) {
+    bool any = false;
+    for (const ReadPath& path : kPaths) any = any || std::string(path.name).find(only) != std::string::npos;
+    if (!any) return 0;
     const double megapixels = double(width) * height / 1e6;
     const bool large = double(width) * height >= kLargePixels;
     const int repeats = RepeatsFor(double(width) * height);

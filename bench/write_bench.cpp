@@ -127,6 +127,9 @@ std::vector<Contender> ContendersOf(Setup& s) {
 
 int RunWriteTable(const refhost::ModuleLibrary& module, int32_t width, int32_t height, int runs,
                   const std::string& only) {
+    bool any = false;
+    for (const WritePath& path : kPaths) any = any || std::string(path.name).find(only) != std::string::npos;
+    if (!any) return 0;
     const double megapixels = double(width) * height / 1e6;
     const int repeats = RepeatsFor(double(width) * height);
     std::printf("write %d x %d, Mpixel/s (peer: stb_image_write's 24-bit BMP)\n\n", width, height);
