@@ -289,7 +289,8 @@ std::vector<Goal> GoalsOf(const ReadPath& path, const Rates& rates, double rle8R
     otherText->clear();
     if (figure == nullptr) return goals;
     if (against == 0) {
-        *otherText = std::string("against ") + figure + ": not measured (no --baseline)";
+        *otherText = std::string("against ") + figure +
+                     (path.against == Against::kBaseline ? ": not measured (no --baseline)" : ": not in this run");
     } else if (path.goalLargeOnly && !large) {
         std::snprintf(text, sizeof text, "%.2f of %s", ratio(m, against), figure);
         *otherText = text;
