@@ -33,10 +33,6 @@ inline uint32_t Done(const uint8_t* at, const uint8_t* start, uint32_t size) {
     return static_cast<uint32_t>(static_cast<size_t>(at - start) / size);
 }
 
-}  // namespace
-
-namespace {
-
 // Ten pixels: two 16-byte halves, 15 bytes of each final. The low half is
 // stored first: the high half then overwrites its 16th byte.
 BMP_TARGET_AVX2 inline void Swap24Step(uint8_t* out, const uint8_t* in, __m256i order) {
