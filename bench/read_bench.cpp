@@ -121,7 +121,6 @@ std::unique_ptr<Setup> MakeSetup(const ReadPath& path, int32_t width, int32_t he
         static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(ChannelsOf(path.kind));
     setup->image.resize(outBytes);
     setup->wuffs.reset(WuffsPeerNew());
-    if (!setup->wuffs) return nullptr;
     setup->wuffsPixels.resize(
         WuffsPeerBufferBytes(path.wuffs, static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     setup->from = PlacedBuffer(outBytes, 0, 1);
@@ -194,11 +193,11 @@ std::vector<Contender> ContendersOf(const refhost::ModuleLibrary& module, const 
     std::vector<Contender> contenders = {
         {"module", [&session, &s] { return ModuleRead(session, s, true); }},
         {"lean", [&session, &s] { return ModuleRead(session, s, false); }},
-        {"Wuffs", [&s] { return WuffsRead(s); }},
         {"memcpy", [&s] { return CopyOutput(s); }},
         {"read", [&s] { return CopyFile(s); }},
         {"rows", [&s] { return CopyRows(s); }},
     };
+    if (s.wuffs) contenders.push_back({"Wuffs", [&s] { return WuffsRead(s); }});
     if (s.path->stbChannels != 0) contenders.push_back({"stb", [&s] { return StbRead(s); }});
     if (baseline != nullptr) {
         s.baselineSession = std::make_unique<ReadSession>(*baseline, s.path->kind, s.file, &s.image);
@@ -234,6 +233,7 @@ struct Goal {
 };
 
 std::string Unmet(const std::string& path, const Goal& goal, const Rates& rates) {
+    if (goal.against <= 0) return "MISSED  " + path + ": " + goal.what + ": the other rate was not measured";
     const double needed = goal.least * goal.against, read = rates["read"], rows = rates["rows"];
     const double host = goal.copying && read > 0 && rows > 0 ? 1 / (1 / read + 1 / rows) : read;
     char text[512];

@@ -1,7 +1,27 @@
 /* The Wuffs release built for its BMP decoder alone, and the decode the
    benchmark times: a fresh decoder state each time (as a new image needs),
-   the decoder's own memory and the destination reused between runs. */
+   the decoder's own memory and the destination reused between runs. Built
+   without the release, there is no peer to make. */
 #include "bench/wuffs_peer.h"
+
+#ifndef BMP_WUFFS_RELEASE
+
+WuffsPeer* WuffsPeerNew(void) { return 0; }
+void WuffsPeerFree(WuffsPeer* peer) { (void)peer; }
+size_t WuffsPeerBufferBytes(enum WuffsOutput output, uint32_t width, uint32_t height) {
+    (void)output;
+    (void)width;
+    (void)height;
+    return 0;
+}
+int WuffsPeerDecode(WuffsPeer* peer, const uint8_t* file, size_t size, enum WuffsOutput output, uint8_t* pixels,
+                    size_t pixelBytes, uint32_t* width, uint32_t* height, const char** error) {
+    (void)peer, (void)file, (void)size, (void)output, (void)pixels, (void)pixelBytes, (void)width, (void)height;
+    *error = "built without Wuffs";
+    return 0;
+}
+
+#else
 
 #define WUFFS_IMPLEMENTATION
 #define WUFFS_CONFIG__MODULES
@@ -92,3 +112,5 @@ int WuffsPeerDecode(WuffsPeer* peer, const uint8_t* file, size_t size, enum Wuff
     }
     return 1;
 }
+
+#endif

@@ -16,6 +16,7 @@ enum WuffsOutput { kWuffsRgb = 0, kWuffsRgba = 1, kWuffsIndices = 2 };
 
 typedef struct WuffsPeer WuffsPeer;
 
+/* Null when the program was built without Wuffs, or memory runs out. */
 WuffsPeer* WuffsPeerNew(void);
 void WuffsPeerFree(WuffsPeer* peer);
 
