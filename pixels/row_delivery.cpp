@@ -37,6 +37,7 @@ bool PaddingClear(const uint8_t* row, uint64_t pixelBits, size_t rowBytes) {
 VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     const size_t rowBytes = static_cast<size_t>(info_.pixelRowBytes);
     if (row_.empty()) row_.resize(rowBytes + kCopyAlign);
+    row_.MoveOn();  // the receptor copies from here: see PlacedBytes
     uint8_t* out = row_.data();
     const uint32_t width = static_cast<uint32_t>(info_.width);
     if (info_.format.pixelKind == kPixelIndexed) {
@@ -52,6 +53,9 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
         std::memset(out + bytes, 0, rowBytes - bytes);
         return Put(out);
     }
+    // The row's place moved: what an earlier row left past the pixels goes.
+    const size_t pixelBytes = size_t{width} * static_cast<size_t>(info_.format.components);
+    std::memset(out + pixelBytes, 0, rowBytes - pixelBytes);
     if (stored_.bitsPerPixel <= 8) {
         PaletteColours();
         palette_->Expand(out, storedRow, width);

@@ -275,11 +275,14 @@ namespace {
 constexpr uint32_t kStreamBlockBytes = 8192;
 
 VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
-    uint8_t block[kStreamBlockBytes];
+    // The host's Read copies into it: its place moves on with every Read.
+    PlacedBytes buffer(kStreamBlockBytes);
     while (!state.done()) {
+        buffer.MoveOn();
+        uint8_t* block = buffer.data();
         uint32_t got = 0;
-        VekResult result = stream->ops->Read(stream, block, sizeof block, &got);
-        if (got > sizeof block) return kErrGeneric;
+        VekResult result = stream->ops->Read(stream, block, kStreamBlockBytes, &got);
+        if (got > kStreamBlockBytes) return kErrGeneric;
         if (got == 0) return result != kVekOk ? result : state.Finish();
         result = state.Feed(block, got);
         if (result != kVekOk) return result;
