@@ -5,6 +5,7 @@
 // kernel's bytes and write nothing outside them; its source is a buffer that
 // ends exactly where the row ends, so that a read past it shows under ASan.
 #include "pixels/palette_lookup.h"
+#include "pixels/placed_bytes.h"
 #include "pixels/row_converters.h"
 #include "pixels/row_delivery.h"
 #include "pixels/row_kernels.h"
@@ -222,6 +223,26 @@ const IVekReceptorPixelsOps kCatcherOps = {nullptr, nullptr, nullptr, nullptr, n
                                            nullptr};
 
 }  // namespace
+
+TEST_CASE("a buffer the host copies into or out of starts each fill 64 bytes on, through every place in a page") {
+    bmp::PlacedBytes bytes(100);
+    std::vector<uint8_t> seen(4096 / 64, 0);
+    for (int fill = 0; fill < 64; ++fill) {
+        const uintptr_t place = reinterpret_cast<uintptr_t>(bytes.data()) % 4096;
+        REQUIRE(place % 64 == 0);
+        CHECK(seen[place / 64] == 0);
+        seen[place / 64] = 1;
+        bytes.data()[99] = static_cast<uint8_t>(fill);  // the whole size is there at every place
+        bytes.MoveOn();
+    }
+    // Growing keeps the bytes at the current place and clears the new ones.
+    bytes.data()[0] = 7;
+    bytes.data()[99] = 9;
+    bytes.resize(5000);
+    CHECK(bytes.data()[0] == 7);
+    CHECK(bytes.data()[99] == 9);
+    CHECK(bytes.data()[4999] == 0);
+}
 
 TEST_CASE("stored indices reach the receptor as the plain rule clears them: in place, or copied a multiple of 64 bytes on") {
     uint32_t state = 4242;
