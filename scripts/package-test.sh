@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made with cpack from a configured
+# build, installed with dpkg, one file converted with the installed program
+# (which must find its module in /usr/lib/bmpcodec), then removed again.
+# Usage: scripts/package-test.sh BUILD_DIR   (needs root, as in CI)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test skipped: dpkg -i needs root" >&2
+  exit 0
+fi
+if dpkg -s bmpcodec >/dev/null 2>&1; then
+  echo "package test: a bmpcodec package is already installed; it is left alone" >&2
+  exit 1
+fi
+scratch=$(mktemp -d)
+cleanup() {
+  dpkg -r bmpcodec >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
+deb=$(ls "$scratch"/package/bmpcodec_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb --info "$deb" | grep -E '^ (Depends|Installed-Size):'
+dpkg -i "$deb" >/dev/null
+
+installed=$(command -v bmpcodec)
+[ "$installed" = /usr/bin/bmpcodec ] || { echo "bmpcodec is at '$installed', want /usr/bin/bmpcodec" >&2; exit 1; }
+[ -f /usr/lib/bmpcodec/libbmpcodec.so ] || { echo "no module in /usr/lib/bmpcodec" >&2; exit 1; }
+cd "$scratch"
+bmpcodec --version
+bmpcodec samples samples >/dev/null
+bmpcodec encode samples/rings.png rings.bmp -q
+bmpcodec decode rings.bmp rings.png -q
+bmpcodec info rings.bmp | grep -q "320 x 240, 24 bits per pixel"
+[ "$(head -c 4 rings.png | tail -c 3)" = PNG ] || { echo "the decoded file is not a PNG" >&2; exit 1; }
+dpkg -r bmpcodec >/dev/null
+[ ! -e /usr/bin/bmpcodec ] || { echo "dpkg -r left /usr/bin/bmpcodec" >&2; exit 1; }
+echo "package test passed: built, installed, converted a file, removed"
