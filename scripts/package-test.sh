@@ -9,13 +9,13 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package test skipped: dpkg -i needs root" >&2
   exit 0
 fi
-if dpkg -s bmpcodec >/dev/null 2>&1; then
+if [ "$(dpkg-query -W -f='${Status}' bmpcodec 2>/dev/null)" = "install ok installed" ]; then
   echo "package test: a bmpcodec package is already installed; it is left alone" >&2
   exit 1
 fi
 scratch=$(mktemp -d)
 cleanup() {
-  dpkg -r bmpcodec >/dev/null 2>&1 || true
+  dpkg -P bmpcodec >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -36,6 +36,6 @@ bmpcodec encode samples/rings.png rings.bmp -q
 bmpcodec decode rings.bmp rings.png -q
 bmpcodec info rings.bmp | grep -q "320 x 240, 24 bits per pixel"
 [ "$(head -c 4 rings.png | tail -c 3)" = PNG ] || { echo "the decoded file is not a PNG" >&2; exit 1; }
-dpkg -r bmpcodec >/dev/null
-[ ! -e /usr/bin/bmpcodec ] || { echo "dpkg -r left /usr/bin/bmpcodec" >&2; exit 1; }
+dpkg -P bmpcodec >/dev/null
+[ ! -e /usr/bin/bmpcodec ] || { echo "dpkg -P left /usr/bin/bmpcodec" >&2; exit 1; }
 echo "package test passed: built, installed, converted a file, removed"
