@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace refhost {
 namespace {
@@ -51,8 +52,10 @@ public:
             file_ = platform::OpenFile(path_, "rb");
         }
         if (file_ == nullptr) return Failed();
-        // Rows are written one after another: a large buffer makes few system calls.
-        std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+        // Rows are written one after another: a large buffer makes few system
+        // calls (the C library's own is a single disk block).
+        buffer_.resize(kBufferBytes);
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
         filePosition_ = 0;
         last_ = Direction::kNone;
         return true;
@@ -115,6 +118,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;  // the file's buffer, until it is closed
     int64_t filePosition_ = -1;
     Direction last_ = Direction::kNone;
     std::string error_;

@@ -60,7 +60,7 @@ void DrawProgress(Shared& shared) {
     char text[128];
     int used = std::snprintf(text, sizeof text, " %3d%% %zu/%zu", percent, finished, total);
     const double elapsed = SecondsSince(shared.start);
-    if (elapsed >= 0.5 && done > 0) {
+    if (finished > 0 && elapsed > 0) {
         const double rate = done / elapsed;
         used += std::snprintf(text + used, sizeof text - used, "  %.1f files/s", rate);
         if (finished < total)

@@ -117,8 +117,9 @@ VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const 
 }
 
 // WriteToStream on a stream the host opened; the host flushes and closes
-// it afterwards, and a failed close fails the write.
-VekResult WriteThroughStream(refhost::StreamHost& stream, IVekWriter* writer) {
+// it afterwards, and a failed close fails the write. `osError` gets the
+// system's words for a failed file operation.
+VekResult WriteThroughStream(refhost::StreamHost& stream, IVekWriter* writer, std::string* osError) {
     VekResult result = stream.Open(kStreamWrite, kStreamOpenFlag);
     if (result == kVekOk) {
         stream.AddRef();  // the reference WriteToStream takes over
@@ -126,6 +127,7 @@ VekResult WriteThroughStream(refhost::StreamHost& stream, IVekWriter* writer) {
         if (stream.Flush() != kVekOk && result == kVekOk) result = kErrGeneric;
     }
     if (stream.Close() != kVekOk && result == kVekOk) result = kErrGeneric;
+    *osError = stream.osError();
     stream.Release();
     return result;
 }
@@ -194,8 +196,7 @@ bool EncodeBmp(const refhost::ModuleLibrary& module, Image image, const EncodeSe
                 writer->ops->SetPixelSource(writer.get(), source.get());
                 refhost::StreamHost& stream =
                     output.direct() ? env.NewMemoryStream(memory) : env.NewFileStream(output.temporaryPath());
-                result = WriteThroughStream(stream, writer.get());
-                osError = stream.osError();
+                result = WriteThroughStream(stream, writer.get(), &osError);
             } else if (result == kVekOk) {
                 result = kErrGeneric;
             }

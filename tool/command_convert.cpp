@@ -26,7 +26,8 @@ const char kDecodeUsage[] =
     "otherwise). An output is replaced only once the new file is complete.\n"
     "\n"
     "  -o DIR         write the outputs into DIR, named after the inputs\n"
-    "  --to FMT       the output format with -o or -: png (default), ppm or pam\n"
+    "  --to FMT       the output format with -o, - or a device: png (default),\n"
+    "                 ppm or pam\n"
     "  -j N           run N workers (default: one per processor)\n"
     "  -n, --no-clobber  leave existing outputs alone\n"
     "  -f, --force    replace read-only outputs too\n"
@@ -163,6 +164,11 @@ private:
     bool classicHeader_;
 };
 
+// Standard output, or an existing file that is not a regular one.
+bool IsStream(const std::string& output) {
+    return output == "-" || platform::KindOf(output) == platform::FileKind::kOther;
+}
+
 // The output folder of -o, made once the inputs are known to be there.
 bool MakeOutputFolder(const std::string& folder, std::string* error) {
     if (folder.empty() || platform::MakeDirectory(folder)) return true;
@@ -196,10 +202,11 @@ int RunDecode(const GlobalOptions& options, const Args& args) {
         std::fputs(kDecodeUsage, stdout);
         return 0;
     }
-    const bool toStdout = line.outputFolder.empty() && line.positional.size() == 2 && line.positional[1] == "-";
+    // Standard output, a FIFO or a device: no extension says the format.
+    const bool toStream = line.outputFolder.empty() && line.positional.size() == 2 && IsStream(line.positional[1]);
     ImageFormat format = ImageFormat::Png;
     if (!line.to.empty()) {
-        if (line.outputFolder.empty() && !toStdout)
+        if (line.outputFolder.empty() && !toStream)
             return UsageError("decode", "--to goes with -o or -; otherwise the output's extension decides");
         format = FormatOfPath("x." + line.to);
         if (format == ImageFormat::Bmp || format == ImageFormat::Unknown)
@@ -210,7 +217,7 @@ int RunDecode(const GlobalOptions& options, const Args& args) {
     PlanStatus plan = PlanJobs(line, {".bmp", ".dib"}, ExtensionOf(format), &jobs, &folder, &error);
     if (plan == PlanStatus::kBadArguments) return UsageError("decode", error);
     if (plan == PlanStatus::kFailed) return Failure(error);
-    if (folder.empty() && !toStdout) {
+    if (folder.empty() && !toStream) {
         format = FormatOfPath(jobs[0].output);
         if (format == ImageFormat::Bmp || format == ImageFormat::Unknown)
             return UsageError("decode", jobs[0].output + ": the output must end in .png, .ppm or .pam");
@@ -242,7 +249,7 @@ int RunEncode(const GlobalOptions& options, const Args& args) {
     PlanStatus plan = PlanJobs(line, {".png", ".ppm", ".pgm", ".pam"}, ".bmp", &jobs, &folder, &error);
     if (plan == PlanStatus::kBadArguments) return UsageError("encode", error);
     if (plan == PlanStatus::kFailed) return Failure(error);
-    if (folder.empty() && jobs[0].output != "-" && FormatOfPath(jobs[0].output) != ImageFormat::Bmp)
+    if (folder.empty() && !IsStream(jobs[0].output) && FormatOfPath(jobs[0].output) != ImageFormat::Bmp)
         return UsageError("encode", jobs[0].output + ": the output must end in .bmp");
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;

@@ -49,7 +49,13 @@ FileKind KindOf(const std::string& path) {
     return FileKind::kOther;
 }
 
-bool IsReadOnly(const std::string& path) { return access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0; }
+bool IsReadOnly(const std::string& path) {
+    // The write bits count even for a user whom they do not stop (root), as
+    // for rm and cp: a file someone made read-only is meant to stay.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
 
 bool ListFiles(const std::string& folder, std::vector<std::string>* names) {
     DIR* dir = opendir(folder.c_str());
