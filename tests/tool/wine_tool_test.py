@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""The Windows build of bmpcodec under wine, as a user runs it: a file name
+outside any ANSI code page, a wildcard the program expands itself, palettes
+kept both ways through the Windows Imaging Component, and PNGs as small as
+another writer's.
+
+Usage: wine_tool_test.py PATH/TO/wine-run.sh PATH/TO/bmpcodec.exe
+"""
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+WINE = None
+PROGRAM = None
+
+
+def run(*args, cwd):
+    env = dict(os.environ, LANG="C.UTF-8")
+    return subprocess.run([WINE, PROGRAM, *args], cwd=cwd, capture_output=True, timeout=300, env=env)
+
+
+class WindowsTool(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.dir = cls.scratch.name
+        cls.folder = os.path.join(cls.dir, "写真")
+        result = run("samples", "写真", cwd=cls.dir)
+        assert result.returncode == 0, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def assertRun(self, *args):
+        result = run(*args, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr.decode('utf-8', 'replace')}")
+        return result
+
+    def test_a_name_outside_the_ansi_code_page(self):
+        self.assertRun("encode", "写真\\rings.png", "写真\\照片.bmp", "--depth", "24")
+        bmp = os.path.join(self.folder, "照片.bmp")
+        self.assertTrue(os.path.isfile(bmp))
+        self.assertEqual(Image.open(bmp).tobytes(), Image.open(os.path.join(self.folder, "rings.png")).tobytes())
+        self.assertIn("写真\\照片.bmp: 320 x 240".encode(), self.assertRun("info", "写真\\照片.bmp").stdout)
+
+    def test_a_wildcard_is_expanded_by_the_program(self):
+        for name in ("gradient", "odd-37x23"):
+            self.assertRun("encode", f"写真\\{name}.png", f"写真\\{name}.bmp")
+        listed = json.loads(self.assertRun("info", "--json", "写真\\*.bmp").stdout)
+        names = sorted(os.path.basename(entry["file"].replace("\\", "/")) for entry in listed)
+        self.assertIn("gradient.bmp", names)
+        self.assertIn("odd-37x23.bmp", names)
+        self.assertTrue(all(entry["readable"] for entry in listed))
+
+    def test_palettes_are_kept_both_ways(self):
+        self.assertRun("encode", "写真\\palette-stripes.png", "stripes.bmp", "--depth", "8")
+        written = Image.open(os.path.join(self.dir, "stripes.bmp"))
+        self.assertEqual(written.mode, "P")
+        self.assertEqual(len(set(written.getdata())), 16)
+        self.assertRun("decode", "stripes.bmp", "stripes.png")
+        back = Image.open(os.path.join(self.dir, "stripes.png"))
+        self.assertEqual(back.mode, "P")
+        source = Image.open(os.path.join(self.folder, "palette-stripes.png"))
+        self.assertEqual(back.convert("RGB").tobytes(), source.convert("RGB").tobytes())
+
+    def test_pngs_are_as_small_as_another_writer_makes_them(self):
+        self.assertRun("encode", "写真\\rings.png", "rings.bmp", "--depth", "24")
+        self.assertRun("decode", "rings.bmp", "rings.png")
+        ours = os.path.getsize(os.path.join(self.dir, "rings.png"))
+        theirs = io.BytesIO()
+        Image.open(os.path.join(self.dir, "rings.bmp")).save(theirs, "PNG")
+        self.assertLess(ours, len(theirs.getvalue()) * 1.15)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(2))
+    WINE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)
