@@ -569,6 +569,24 @@ class Interruption(ToolTestCase):
                     self.assertEqual(Image.open(os.path.join(out, name)).size, (2400, 1800))
 
 
+class Installation(ToolTestCase):
+    @unittest.skipUnless(os.environ.get("BMP_BUILD_DIR"), "BMP_BUILD_DIR names no build to install")
+    def test_an_installed_program_finds_its_module_wherever_the_tree_is_moved(self):
+        prefix = self.path("prefix")
+        for component in ("tool", "module"):
+            subprocess.run(["cmake", "--install", os.environ["BMP_BUILD_DIR"], "--prefix", prefix, "--component",
+                            component], check=True, capture_output=True)
+        self.assertEqual(sorted(files_in(prefix)), ["bin", "lib"])
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "bmpcodec", "libbmpcodec.so")))
+        moved = self.path("moved")
+        os.rename(prefix, moved)
+        program = os.path.join(moved, "bin", "bmpcodec")
+        result = subprocess.run([program, "encode", self.path("samples", "rings.png"), self.path("r.bmp")],
+                                capture_output=True)
+        self.assertEqual(result.returncode, 0, text(result))
+        self.assertIn(b"lib/bmpcodec/libbmpcodec.so", subprocess.run([program, "classes"], capture_output=True).stdout)
+
+
 class Messages(ToolTestCase):
     def test_help_for_the_program_and_every_command(self):
         self.assertIn(b"usage: bmpcodec", self.assertRun("--help").stdout)
