@@ -20,14 +20,8 @@ const char kClassesUsage[] =
 }  // namespace
 
 int RunClasses(const GlobalOptions& options, const Args& args) {
-    CommandLine line;
-    std::string error;
-    if (!ParseCommandLine(args, OptionSet(), &line, &error)) return UsageError("classes", error);
-    if (line.help) {
-        std::fputs(kClassesUsage, stdout);
-        return 0;
-    }
-    if (!line.positional.empty()) return UsageError("classes", "takes no arguments");
+    const int stop = CheckNoArguments("classes", kClassesUsage, args);
+    if (stop >= 0) return stop;
     std::unique_ptr<refhost::ModuleLibrary> module = LoadModuleOrComplain(options);
     if (!module) return 1;
     int status = 0;

@@ -53,6 +53,18 @@ int Failure(const std::string& error) {
     return 1;
 }
 
+int CheckNoArguments(const char* command, const char* usage, const Args& args) {
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(args, OptionSet(), &line, &error)) return UsageError(command, error);
+    if (line.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (!line.positional.empty()) return UsageError(command, "takes no arguments");
+    return -1;
+}
+
 bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* line, std::string* error) {
     bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {

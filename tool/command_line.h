@@ -39,6 +39,10 @@ int UsageError(const char* command, const std::string& error);
 // A failure that is not the arguments' fault: one line, exit status 1.
 int Failure(const std::string& error);
 
+// For a command without options or arguments: -1 to go on, or the exit
+// status once --help has printed `usage` or a bad argument has been named.
+int CheckNoArguments(const char* command, const char* usage, const Args& args);
+
 // Files named on the command line; a folder stands for its files with one of
 // `extensions` (".bmp", ...), sorted by name.
 bool ExpandInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,

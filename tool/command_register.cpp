@@ -50,14 +50,8 @@ const char kRegisterUsage[] =
 }  // namespace
 
 int RunRegister(const GlobalOptions& options, const Args& args) {
-    CommandLine line;
-    std::string error;
-    if (!ParseCommandLine(args, OptionSet(), &line, &error)) return UsageError("register", error);
-    if (line.help) {
-        std::fputs(kRegisterUsage, stdout);
-        return 0;
-    }
-    if (!line.positional.empty()) return UsageError("register", "takes no arguments");
+    const int stop = CheckNoArguments("register", kRegisterUsage, args);
+    if (stop >= 0) return stop;
     std::unique_ptr<refhost::ModuleLibrary> module = LoadModuleOrComplain(options);
     if (!module) return 1;
     refhost::Environment env(*module);

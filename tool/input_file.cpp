@@ -15,7 +15,7 @@ bool OpenInput(const std::string& name, bool whole, InputFile* input, std::strin
     }
     const platform::FileKind kind = platform::KindOf(name);
     if (kind == platform::FileKind::kMissing) {
-        *error = "no such file";
+        *error = "cannot open the file: " + platform::LastError();
         return false;
     }
     if (kind == platform::FileKind::kDirectory) {

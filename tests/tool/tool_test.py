@@ -649,6 +649,22 @@ class Messages(ToolTestCase):
                 self.assertFalse(os.path.exists(out))
         self.assertEqual(leftovers(self.dir), [])
 
+    def test_a_file_that_cannot_be_made_or_read_names_the_system_reason(self):
+        self.assertRun("encode", self.path("samples", "rings.png"), self.path("rings.bmp"))
+        # (command, input, output, the words wanted)
+        cases = [
+            ("encode", self.path("samples", "rings.png"), self.path("no-folder", "x.bmp"), "No such file or directory"),
+            ("decode", self.path("rings.bmp"), self.path("no-folder", "x.png"), "No such file or directory"),
+            ("encode", self.path("rings.bmp", "x.png"), self.path("y.bmp"), "Not a directory"),
+            ("decode", self.path("missing.bmp"), self.path("z.png"), "cannot open the file: No such file or directory"),
+        ]
+        for command, source, target, words in cases:
+            with self.subTest(command=command, target=target):
+                result = run(command, source, target)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(text(result).splitlines()), 2, text(result))  # the reason and the summary
+                self.assertIn(words, text(result))
+
     def test_an_existing_output_is_replaced_only_by_a_complete_file(self):
         target = self.write("keep.png", b"the old file")
         cut = self.write("cut.bmp", b"BM" + b"\0" * 60)
