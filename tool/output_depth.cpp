@@ -23,7 +23,8 @@ constexpr NamedDepth kDepths[] = {
 // `limit` colours, which a photograph reaches within its first rows.
 class ColourSet {
 public:
-    explicit ColourSet(size_t limit) : limit_(limit), slots_(4 * (limit + 1) > 64 ? NextPowerOfTwo(4 * (limit + 1)) : 64, kEmpty) {}
+    // A quarter full at most, so that probes stay short.
+    explicit ColourSet(size_t limit) : limit_(limit), slots_(NextPowerOfTwo(std::max<size_t>(64, 4 * (limit + 1))), kEmpty) {}
     // False once the set holds more than `limit` colours.
     bool Add(uint32_t colour) {
         size_t at = Hash(colour);
@@ -34,7 +35,6 @@ public:
         slots_[at] = colour;
         return ++count_ <= limit_;
     }
-    size_t count() const { return count_; }
     std::vector<uint32_t> Sorted() const {
         std::vector<uint32_t> colours;
         for (uint32_t slot : slots_)
@@ -125,7 +125,10 @@ bool HasTransparency(const Image& image) {
         if (image.paletteAlpha.empty()) return false;
         bool transparent[256] = {};
         bool any = false;
-        for (size_t i = 0; i < image.paletteAlpha.size() && i < 256; ++i) any |= transparent[i] = image.paletteAlpha[i] != 255;
+        for (size_t i = 0; i < image.paletteAlpha.size() && i < 256; ++i) {
+            transparent[i] = image.paletteAlpha[i] != 255;
+            any = any || transparent[i];
+        }
         if (!any) return false;
         return std::any_of(image.pixels.begin(), image.pixels.end(), [&](uint8_t index) { return transparent[index]; });
     }
@@ -133,21 +136,6 @@ bool HasTransparency(const Image& image) {
     for (size_t i = 3; i < image.pixels.size(); i += 4)
         if (image.pixels[i] != 255) return true;
     return false;
-}
-
-size_t CountColours(const Image& image, size_t limit) {
-    if (image.indexed()) {
-        bool used[256] = {};
-        size_t count = 0;
-        for (uint8_t index : image.pixels)
-            if (!used[index]) used[index] = true, ++count;
-        return count;
-    }
-    ColourSet colours(limit);
-    const uint8_t* p = image.pixels.data();
-    for (size_t i = 0; i < image.pixelCount(); ++i, p += image.channels)
-        if (!colours.Add(ColourAt(p))) break;
-    return colours.count();
 }
 
 PreparedImage PrepareForDepth(Image image, int32_t requested) {

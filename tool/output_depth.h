@@ -20,8 +20,6 @@ const char* DepthName(int32_t depth);
 
 // Any pixel not fully opaque.
 bool HasTransparency(const Image& image);
-// Colours in use, counted up to `limit` + 1.
-size_t CountColours(const Image& image, size_t limit);
 
 struct PreparedImage {
     Image image;             // what the module is given

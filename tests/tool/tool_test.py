@@ -172,6 +172,11 @@ def imagemagick_rgba(path):
     return subprocess.run([IM, path, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
 
 
+def slurp(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def files_in(folder):
     return sorted(os.listdir(folder))
 
@@ -265,7 +270,7 @@ class Conversions(ToolTestCase):
             source = self.write(name + ".png", data)
             if name in ("rgb8", "palette8-trns", "rgba16", "grey2"):
                 subprocess.run([IM, source, "-interlace", "PNG", interlaced], check=True)
-                pngs.append((name + "-interlaced", open(interlaced, "rb").read()))
+                pngs.append((name + "-interlaced", slurp(interlaced)))
         for name, data in pngs:
             with self.subTest(png=name):
                 source = self.write(name + ".png", data)
@@ -459,8 +464,17 @@ class Streams(ToolTestCase):
         os.mkfifo(fifo_in)
         os.mkfifo(fifo_out)
         received = []
-        feeder = threading.Thread(target=lambda: open(fifo_in, "wb").write(self.read("rings.bmp")), daemon=True)
-        reader = threading.Thread(target=lambda: received.append(open(fifo_out, "rb").read()), daemon=True)
+
+        def feed():
+            with open(fifo_in, "wb") as f:
+                f.write(self.read("rings.bmp"))
+
+        def take():
+            with open(fifo_out, "rb") as f:
+                received.append(f.read())
+
+        feeder = threading.Thread(target=feed, daemon=True)
+        reader = threading.Thread(target=take, daemon=True)
         feeder.start()
         reader.start()
         decoded = run("decode", fifo_in, self.path("from-fifo.png"))
@@ -500,13 +514,28 @@ class Streams(ToolTestCase):
         big = self.path("big.png")
         Image.open(self.path("samples", "rings.png")).resize((1280, 960)).save(big)
         log = self.path("calls.log")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=lseek,read,write", "-o", log, PROGRAM, "encode", big,
-                        self.path("big.bmp"), "--depth", "24", "-j", "1"], check=True, capture_output=True)
-        calls = open(log).read()
-        self.assertLess(calls.count("lseek("), 16)
-        writes = len(re.findall(r"\bwrite\(\d+, \"BM", calls))
-        self.assertEqual(writes, 1)
-        self.assertLess(calls.count("write("), 3686454 // 65536 + 8)
+        # The leak checker of a sanitizer build cannot run under a tracer.
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,lseek,read,write,close", "-o", log, PROGRAM,
+                        "encode", big, self.path("big.bmp"), "--depth", "24", "-j", "1"],
+                       check=True, capture_output=True, env=env)
+        with open(log) as f:
+            lines = f.read().splitlines()
+        # The calls on the output's descriptor, from its last opening (the one
+        # that writes it) to its closing.
+        opening = re.compile(r"openat\(.*big\.bmp\.partial.*\) = (\d+)$")
+        opened = max(i for i, line in enumerate(lines) if opening.search(line))
+        fd = opening.search(lines[opened]).group(1)
+        calls = []
+        for line in lines[opened + 1:]:
+            call = re.sub(r"^\d+ +", "", line)
+            if call.startswith(f"close({fd})"):
+                break
+            calls += [name for name in ("write", "read", "lseek") if call.startswith(f"{name}({fd},")]
+        bmp_bytes = os.path.getsize(self.path("big.bmp"))
+        self.assertEqual(calls.count("read"), 0)
+        self.assertLessEqual(calls.count("lseek"), 4)
+        self.assertLessEqual(calls.count("write"), bmp_bytes // 65536 + 2)
 
 
 class Options(ToolTestCase):
@@ -684,7 +713,7 @@ class Messages(ToolTestCase):
             self.assertEqual(result.returncode, 1, "one input is broken")
             self.assertIn("broken.png", text(result))
             self.assertRegex(text(result), r"5 of 6 file\(s\) encoded in [0-9.]+ s \(8-bit RLE: 5\), 1 failed")
-            outputs[jobs] = {name: open(os.path.join(out, name), "rb").read() for name in files_in(out)}
+            outputs[jobs] = {name: slurp(os.path.join(out, name)) for name in files_in(out)}
         self.assertEqual(len(outputs["1"]), 5)
         self.assertEqual(outputs["1"], outputs["4"])
         back = self.path("back")
