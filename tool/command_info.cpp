@@ -6,6 +6,8 @@
 #include "tool/bmp_metadata.h"
 #include "tool/commands.h"
 #include "tool/input_file.h"
+#include "tool/interruption.h"
+#include "tool/platform.h"
 #include "tool/module_loading.h"
 #include "tool/refusal_reason.h"
 
@@ -158,6 +160,7 @@ int RunInfo(const GlobalOptions& options, const Args& args) {
     bool all = true;
     if (line.json) std::printf("[\n");
     for (size_t i = 0; i < files.size(); ++i) {
+        if (interruption::Requested()) return platform::InterruptedStatus();
         FileReport report = Examine(*module, files[i]);
         all = all && report.accepted;
         if (line.json) PrintJson(report, i + 1 == files.size());

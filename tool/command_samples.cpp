@@ -2,6 +2,7 @@
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/image_files.h"
+#include "tool/interruption.h"
 #include "tool/output_file.h"
 #include "tool/platform.h"
 #include "tool/sample_images.h"
@@ -22,6 +23,7 @@ int RunSamples(const GlobalOptions&, const Args& args) {
     const std::string& folder = line.positional[0];
     if (!platform::MakeDirectory(folder)) return Failure(folder + ": cannot make the folder: " + platform::LastError());
     for (const SampleImage& sample : MakeSampleImages()) {
+        if (interruption::Requested()) return platform::InterruptedStatus();
         const std::string path = JoinPath(folder, sample.name + ".png");
         std::vector<uint8_t> bytes;
         PendingOutput output(path);
