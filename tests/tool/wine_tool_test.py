@@ -9,9 +9,11 @@ Usage: wine_tool_test.py PATH/TO/wine-run.sh PATH/TO/bmpcodec.exe
 import io
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from PIL import Image
@@ -21,8 +23,13 @@ PROGRAM = None
 
 
 def run(*args, cwd):
-    env = dict(os.environ, LANG="C.UTF-8")
-    return subprocess.run([WINE, PROGRAM, *args], cwd=cwd, capture_output=True, timeout=300, env=env)
+    return subprocess.run([WINE, PROGRAM, *args], cwd=cwd, capture_output=True, timeout=300, env=ENV)
+
+
+ENV = dict(os.environ, LANG="C.UTF-8")
+# What a Unix parent sees of STATUS_CONTROL_C_EXIT, the status of a program
+# that Ctrl-C ended.
+CONTROL_C_EXIT = 0xC000013A & 0xFF
 
 
 class WindowsTool(unittest.TestCase):
@@ -69,6 +76,29 @@ class WindowsTool(unittest.TestCase):
         self.assertEqual(back.mode, "P")
         source = Image.open(os.path.join(self.folder, "palette-stripes.png"))
         self.assertEqual(back.convert("RGB").tobytes(), source.convert("RGB").tobytes())
+
+    def test_ctrl_c_stops_a_batch_and_leaves_no_temporary_file(self):
+        # Wine turns SIGINT into the console's Ctrl-C event.
+        source = os.path.join(self.dir, "big")
+        os.mkdir(source)
+        Image.open(os.path.join(self.folder, "rings.png")).resize((2400, 1800)).save(os.path.join(source, "0.png"),
+                                                                                     compress_level=1)
+        for i in range(1, 60):
+            os.link(os.path.join(source, "0.png"), os.path.join(source, f"{i}.png"))
+        out = os.path.join(self.dir, "big-out")
+        child = subprocess.Popen([WINE, PROGRAM, "encode", "big", "-o", "big-out", "-j", "2", "--depth", "8"],
+                                 cwd=self.dir, stderr=subprocess.PIPE, env=ENV)
+        partial = lambda: [n for n in os.listdir(out) if "partial" in n] if os.path.isdir(out) else []
+        deadline = time.time() + 120
+        while time.time() < deadline and not partial():
+            time.sleep(0.02)
+        self.assertTrue(partial(), "the batch was writing when interrupted")
+        child.send_signal(signal.SIGINT)
+        _, err = child.communicate(timeout=60)
+        self.assertEqual(child.returncode, CONTROL_C_EXIT, err.decode("utf-8", "replace"))
+        self.assertIn(b"interrupted", err)
+        self.assertEqual(partial(), [])
+        self.assertLess(len(os.listdir(out)), 60)
 
     def test_pngs_are_as_small_as_another_writer_makes_them(self):
         self.assertRun("encode", "写真\\rings.png", "rings.bmp", "--depth", "24")
