@@ -2,8 +2,10 @@
 // files stay indexed both ways (their transparency kept as the palette's
 // alpha), grey files become indices into a palette of greys, everything else
 // is read as 8-bit RGB or RGBA; palettes are written with the fewest bits
-// per index they need, rows with the adaptive filter.
+// per index they need, rows with the adaptive filter, and the resolution,
+// an embedded profile or the sRGB tag are kept.
 #include "tool/image_files.h"
+#include "tool/png_chunks.h"
 
 #include <wincodec.h>
 #include <windows.h>
@@ -269,6 +271,8 @@ bool Encode(IWICImagingFactory* factory, const Image& image, std::vector<uint8_t
     if (data == nullptr) return !Failed(E_OUTOFMEMORY, "cannot make the PNG", error);
     bytes->assign(data, data + stat.cbSize.QuadPart);
     GlobalUnlock(global);
+    // Not every system's component writes colour chunks: they are added here.
+    AddColourChunks(image.metadata, bytes);
     return true;
 }
 

@@ -16,7 +16,9 @@ import tempfile
 import time
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageCms
+
+from tool_test import bmp_file, png_chunks
 
 WINE = None
 PROGRAM = None
@@ -99,6 +101,25 @@ class WindowsTool(unittest.TestCase):
         self.assertIn(b"interrupted", err)
         self.assertEqual(partial(), [])
         self.assertLess(len(os.listdir(out)), 60)
+
+    def test_resolution_profile_and_srgb_are_kept(self):
+        profile = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+        row = [bytes([1, 2, 3, 4, 5, 6, 0, 0])]
+        files = {
+            "profile": bmp_file(2, 1, 24, row, header=124, colour_space=0x4D424544, profile=profile, ppm=11811),
+            "srgb": bmp_file(2, 1, 24, row, header=124, colour_space=0x73524742),
+        }
+        for name, data in files.items():
+            with open(os.path.join(self.dir, name + ".bmp"), "wb") as f:
+                f.write(data)
+            self.assertRun("decode", name + ".bmp", name + ".png")
+        with open(os.path.join(self.dir, "profile.png"), "rb") as f:
+            self.assertEqual(png_chunks(f.read())[:3], [b"IHDR", b"iCCP", b"pHYs"])
+        decoded = Image.open(os.path.join(self.dir, "profile.png"))
+        self.assertEqual(decoded.info["icc_profile"], profile)
+        self.assertEqual(round(decoded.info["dpi"][0]), 300)
+        with open(os.path.join(self.dir, "srgb.png"), "rb") as f:
+            self.assertIn(b"sRGB", png_chunks(f.read()))
 
     def test_pngs_are_as_small_as_another_writer_makes_them(self):
         self.assertRun("encode", "写真\\rings.png", "rings.bmp", "--depth", "24")
