@@ -59,7 +59,33 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& data) {
     return out;
 }
 
+uint32_t Load32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
 }  // namespace
+
+PngColourChunks ReadColourChunks(const std::vector<uint8_t>& png) {
+    PngColourChunks chunks;
+    size_t at = 8;
+    while (png.size() - at >= 12 && at <= png.size()) {
+        const uint32_t length = Load32(&png[at]);
+        if (length > png.size() - at - 12) break;
+        const uint8_t* type = &png[at + 4];
+        const uint8_t* data = &png[at + 8];
+        if (std::memcmp(type, "IDAT", 4) == 0) break;
+        if (std::memcmp(type, "sRGB", 4) == 0) chunks.srgb = true;
+        if (std::memcmp(type, "iCCP", 4) == 0) chunks.iccp = true;
+        if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) chunks.gamma = Load32(data);
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[8] == 1) {
+            const uint32_t x = Load32(data), y = Load32(data + 4);
+            if (x > 0 && y > 0 && x <= 0x7FFFFFFF && y <= 0x7FFFFFFF) {
+                chunks.xPixelsPerMetre = static_cast<int32_t>(x);
+                chunks.yPixelsPerMetre = static_cast<int32_t>(y);
+            }
+        }
+        at += 12 + size_t{length};
+    }
+    return chunks;
+}
 
 void AddColourChunks(const ImageMetadata& metadata, std::vector<uint8_t>* png) {
     std::vector<uint8_t> chunk;

@@ -6,6 +6,7 @@
 // an embedded profile or the sRGB tag are kept.
 #include "tool/image_files.h"
 #include "tool/png_chunks.h"
+#include "tool/sample_scaling.h"
 
 #include <wincodec.h>
 #include <windows.h>
@@ -54,12 +55,6 @@ bool Failed(HRESULT result, const char* what, std::string* error) {
     return true;
 }
 
-bool IsFormat(const WICPixelFormatGUID& format, std::initializer_list<const GUID*> formats) {
-    for (const GUID* candidate : formats)
-        if (IsEqualGUID(format, *candidate)) return true;
-    return false;
-}
-
 // The frame's pixels in `format`, converted when the frame holds another.
 bool CopyAs(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const WICPixelFormatGUID& format, UINT stride,
             Image* image, std::string* error) {
@@ -95,22 +90,39 @@ void UnpackIndices(const std::vector<uint8_t>& rows, UINT stride, int bits, Imag
     image->pixels = std::move(indices);
 }
 
-void ReadResolution(IWICBitmapFrameDecode* frame, ImageMetadata* metadata) {
-    // Only a file with a pHYs chunk has a resolution; without one the
-    // component reports 96 dpi.
-    Com<IWICMetadataQueryReader> query;
-    if (FAILED(frame->GetMetadataQueryReader(query.out()))) return;
-    PROPVARIANT x, y;
-    PropVariantInit(&x);
-    PropVariantInit(&y);
-    if (SUCCEEDED(query->GetMetadataByName(L"/pHYs/PixelsPerUnitX", &x)) &&
-        SUCCEEDED(query->GetMetadataByName(L"/pHYs/PixelsPerUnitY", &y)) && x.vt == VT_UI4 && y.vt == VT_UI4 &&
-        x.ulVal > 0 && y.ulVal > 0 && x.ulVal <= 0x7FFFFFFF && y.ulVal <= 0x7FFFFFFF) {
-        metadata->xPixelsPerMetre = static_cast<int32_t>(x.ulVal);
-        metadata->yPixelsPerMetre = static_cast<int32_t>(y.ulVal);
+// Rows of `bits` a sample as copied (16-bit samples little-endian, as the
+// component holds them) as the tool's image: grey as indices into a palette
+// of its greys, 16-bit samples rounded to 8 bits, linear samples encoded
+// with the sRGB curve; alpha only rounded.
+void FinishNative(int bits, UINT stride, bool linear, Image* image) {
+    const size_t channels = static_cast<size_t>(image->channels);
+    const size_t width = static_cast<size_t>(image->width);
+    const auto table8 = ColourTable8(linear);
+    const std::vector<uint8_t> table16 = bits == 16 ? ColourTable16(linear) : std::vector<uint8_t>();
+    std::vector<uint8_t> out(image->pixelCount() * channels);
+    for (int32_t y = 0; y < image->height; ++y) {
+        const uint8_t* in = image->pixels.data() + static_cast<size_t>(stride) * y;
+        uint8_t* row = out.data() + width * channels * y;
+        for (size_t i = 0; i < width * channels; ++i) {
+            const bool alpha = channels == 4 && i % 4 == 3;
+            if (bits == 16) {
+                const uint32_t v = uint32_t{in[2 * i]} | uint32_t{in[2 * i + 1]} << 8;
+                row[i] = alpha ? Alpha16To8(v) : table16[v];
+            } else if (bits == 8) {
+                row[i] = alpha || channels == 1 ? in[i] : table8[in[i]];
+            } else {
+                const size_t bit = i * static_cast<size_t>(bits);
+                row[i] = static_cast<uint8_t>((in[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1));
+            }
+        }
     }
-    PropVariantClear(&x);
-    PropVariantClear(&y);
+    image->pixels = std::move(out);
+    if (channels != 1) return;
+    const uint32_t levels = bits == 16 ? 256 : 1u << bits;
+    for (uint32_t v = 0; v < levels; ++v) {
+        const uint8_t grey = bits == 16 ? static_cast<uint8_t>(v) : table8[v * 255 / (levels - 1)];
+        image->palette.push_back({grey, grey, grey});
+    }
 }
 
 bool Decode(IWICImagingFactory* factory, const std::vector<uint8_t>& bytes, Image* image, std::string* error) {
@@ -129,7 +141,13 @@ bool Decode(IWICImagingFactory* factory, const std::vector<uint8_t>& bytes, Imag
     if (!CheckImageSize(width, height, error)) return false;
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
-    ReadResolution(frame.get(), &image->metadata);
+    // The chunks are read from the bytes: not every system's component
+    // reports them.
+    const PngColourChunks chunks = ReadColourChunks(bytes);
+    image->metadata.xPixelsPerMetre = chunks.xPixelsPerMetre;
+    image->metadata.yPixelsPerMetre = chunks.yPixelsPerMetre;
+    image->metadata.srgb = chunks.srgb;
+    const bool linear = !chunks.srgb && !chunks.iccp && IsLinearGamma(chunks.gamma);
 
     WICPixelFormatGUID format;
     frame->GetPixelFormat(&format);
@@ -150,8 +168,9 @@ bool Decode(IWICImagingFactory* factory, const std::vector<uint8_t>& bytes, Imag
         std::vector<WICColor> colours(count);
         palette->GetColors(count, colours.data(), &count);
         bool transparent = false;
+        const auto table8 = ColourTable8(linear);
         for (WICColor colour : colours) {
-            image->palette.push_back({uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+            image->palette.push_back({table8[uint8_t(colour >> 16)], table8[uint8_t(colour >> 8)], table8[uint8_t(colour)]});
             image->paletteAlpha.push_back(uint8_t(colour >> 24));
             transparent = transparent || (colour >> 24) != 255;
         }
@@ -162,11 +181,25 @@ bool Decode(IWICImagingFactory* factory, const std::vector<uint8_t>& bytes, Imag
         if (indexed.bits < 8) UnpackIndices(image->pixels, stride, indexed.bits, image);
         return true;
     }
-    if (IsFormat(format, {&GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray,
-                          &GUID_WICPixelFormat8bppGray, &GUID_WICPixelFormat16bppGray})) {
-        for (int v = 0; v < 256; ++v) image->palette.push_back({uint8_t(v), uint8_t(v), uint8_t(v)});
-        image->channels = 1;
-        return CopyAs(factory, frame.get(), GUID_WICPixelFormat8bppGray, width, image, error);
+    // Grey and 16-bit formats are taken as stored and reduced here, the same
+    // way as on every platform (not every system's component converts them).
+    struct Native {
+        const GUID* format;
+        int channels;
+        int bits;
+    };
+    const Native kNative[] = {
+        {&GUID_WICPixelFormatBlackWhite, 1, 1}, {&GUID_WICPixelFormat2bppGray, 1, 2}, {&GUID_WICPixelFormat4bppGray, 1, 4},
+        {&GUID_WICPixelFormat8bppGray, 1, 8},   {&GUID_WICPixelFormat16bppGray, 1, 16}, {&GUID_WICPixelFormat48bppRGB, 3, 16},
+        {&GUID_WICPixelFormat64bppRGBA, 4, 16}, {&GUID_WICPixelFormat24bppRGB, 3, 8},   {&GUID_WICPixelFormat32bppRGBA, 4, 8},
+    };
+    for (const Native& native : kNative) {
+        if (!IsEqualGUID(format, *native.format)) continue;
+        const UINT stride = (width * static_cast<UINT>(native.channels * native.bits) + 7) / 8;
+        if (!CopyAs(factory, frame.get(), format, stride, image, error)) return false;
+        image->channels = native.channels;
+        FinishNative(native.bits, stride, linear, image);
+        return true;
     }
     Com<IWICComponentInfo> info;
     Com<IWICPixelFormatInfo2> pixelInfo;
@@ -175,8 +208,12 @@ bool Decode(IWICImagingFactory* factory, const std::vector<uint8_t>& bytes, Imag
         SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(pixelInfo.out()))))
         pixelInfo->SupportsTransparency(&alpha);
     image->channels = alpha ? 4 : 3;
-    return CopyAs(factory, frame.get(), alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB,
-                  width * static_cast<UINT>(image->channels), image, error);
+    const UINT stride = width * static_cast<UINT>(image->channels);
+    if (!CopyAs(factory, frame.get(), alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB, stride, image,
+                error))
+        return false;
+    FinishNative(8, stride, linear, image);
+    return true;
 }
 
 void SetOption(IPropertyBag2* options, const wchar_t* name, VARTYPE type, BYTE value) {

@@ -78,9 +78,9 @@ def pack_samples(values, bits):
     return bytes(out)
 
 
-def every_kind_of_png():
+def every_kind_of_png(scratch):
     """(name, PNG bytes) of every colour type, depth and chunk that changes
-    how samples are read."""
+    how samples are read, and interlaced files."""
     w, h = 23, 7
     ramp = lambda top: [[(x * 7 + y * 31) % (top + 1) for x in range(w)] for y in range(h)]
     kinds = []
@@ -121,6 +121,14 @@ def every_kind_of_png():
     pillow16 = io.BytesIO()
     Image.frombytes("I;16", (w, h), b"".join(struct.pack("<H", 125 * 257 + x) for x in range(w * h))).save(pillow16, "PNG")
     kinds.append(("pillow-grey16", pillow16.getvalue()))
+    # Interlaced forms of a few, made by ImageMagick in `scratch`.
+    for name, data in list(kinds):
+        if name in ("rgb8", "palette8-trns", "rgba16", "grey2"):
+            source, interlaced = os.path.join(scratch, "plain.png"), os.path.join(scratch, "interlaced.png")
+            with open(source, "wb") as f:
+                f.write(data)
+            subprocess.run([IM, source, "-interlace", "PNG", interlaced], check=True)
+            kinds.append((name + "-interlaced", slurp(interlaced)))
     return kinds
 
 
@@ -264,13 +272,7 @@ class Conversions(ToolTestCase):
         # alpha included, within 1. 16-bit files without gAMA are not
         # gamma-converted (they were washed out: 125 became 184); a linear
         # gAMA gets the sRGB curve, as ImageMagick gives it.
-        pngs = every_kind_of_png()
-        for name, data in pngs:
-            interlaced = self.path(name + "-interlaced.png")
-            source = self.write(name + ".png", data)
-            if name in ("rgb8", "palette8-trns", "rgba16", "grey2"):
-                subprocess.run([IM, source, "-interlace", "PNG", interlaced], check=True)
-                pngs.append((name + "-interlaced", slurp(interlaced)))
+        pngs = every_kind_of_png(self.dir)
         for name, data in pngs:
             with self.subTest(png=name):
                 source = self.write(name + ".png", data)
@@ -305,7 +307,7 @@ class Conversions(ToolTestCase):
         self.assertGreater(len(set(Image.open(self.path("g.bmp")).convert("RGB").getdata())), 16)
 
     def test_a_palette_png_with_transparency_keeps_its_palette_at_8_bits_and_says_so_once(self):
-        pngs = dict(every_kind_of_png())
+        pngs = dict(every_kind_of_png(self.dir))
         for i in range(3):
             self.write(f"trns/p{i}.png", pngs["palette8-trns"])
         result = self.assertRun("encode", self.path("trns"), "-o", self.path("out"), "--depth", "8")
@@ -317,7 +319,7 @@ class Conversions(ToolTestCase):
         self.assertEqual(written.convert("RGB").tobytes(), Image.open(self.path("trns", "p0.png")).convert("RGB").tobytes())
 
     def test_auto_depth_follows_the_image(self):
-        pngs = dict(every_kind_of_png())
+        pngs = dict(every_kind_of_png(self.dir))
         opaque_palette = raw_png(4, 1, 8, 3, [bytes([0, 1, 2, 3])],
                                  png_chunk(b"PLTE", bytes(range(12))) + png_chunk(b"tRNS", bytes([255, 255, 255, 255, 0])))
         Image.new("RGBA", (300, 2), (1, 2, 3, 255)).save(self.path("opaque-rgba.png"))

@@ -18,7 +18,7 @@ import unittest
 
 from PIL import Image, ImageCms
 
-from tool_test import bmp_file, png_chunks
+from tool_test import bmp_file, every_kind_of_png, imagemagick_rgba, png_chunks, read_pam
 
 WINE = None
 PROGRAM = None
@@ -120,6 +120,23 @@ class WindowsTool(unittest.TestCase):
         self.assertEqual(round(decoded.info["dpi"][0]), 300)
         with open(os.path.join(self.dir, "srgb.png"), "rb") as f:
             self.assertIn(b"sRGB", png_chunks(f.read()))
+
+    def test_pngs_of_every_kind_read_as_imagemagick_reads_them(self):
+        # The same table as on Linux, through the imaging component: grey
+        # and 16-bit files are reduced by the program, not the component.
+        pngs = every_kind_of_png(self.dir)
+        os.mkdir(os.path.join(self.dir, "kinds"))
+        for name, data in pngs:
+            with open(os.path.join(self.dir, "kinds", name + ".png"), "wb") as f:
+                f.write(data)
+        self.assertRun("encode", "kinds", "-o", "kinds-bmp", "--depth", "32", "--header", "40", "-q")
+        self.assertRun("decode", "kinds-bmp", "-o", "kinds-pam", "--to", "pam", "-q")
+        for name, _ in pngs:
+            with self.subTest(png=name):
+                want = imagemagick_rgba(os.path.join(self.dir, "kinds", name + ".png"))
+                have = read_pam(os.path.join(self.dir, "kinds-pam", name + ".pam"))
+                self.assertEqual(len(want), len(have))
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(want, have)), 1)
 
     def test_pngs_are_as_small_as_another_writer_makes_them(self):
         self.assertRun("encode", "写真\\rings.png", "rings.bmp", "--depth", "24")
