@@ -173,8 +173,9 @@ int RunBatch(const std::vector<Job>& jobs, const std::function<std::unique_ptr<W
     // One more thread than workers draws the progress bar while they run.
     platform::RunThreads(workers + (shared.showProgress ? 1 : 0), [&](unsigned index) {
         if (index == workers) {
+            // The bar at 100 % is drawn once, when the run has ended.
             while (running.load() != 0) {
-                {
+                if (shared.finished.load() < jobs.size()) {
                     std::lock_guard<refhost::SpinLock> guard(shared.stderrLock);
                     DrawProgress(shared);
                 }

@@ -745,7 +745,7 @@ class Messages(ToolTestCase):
     def test_progress_on_a_terminal(self):
         args = ["encode", self.path("samples"), "-o", self.path("t"), "-j", "1"]
         self.assertNotIn(b"\r", run(*args[:3], self.path("piped"), "-j", "1").stderr)
-        Image.open(self.path("samples", "rings.png")).resize((1200, 900)).save(self.path("samples", "big.png"))
+        Image.open(self.path("samples", "rings.png")).resize((1600, 1200)).save(self.path("samples", "big.png"))
         for i in range(59):
             os.link(self.path("samples", "big.png"), self.path("samples", f"big-{i}.png"))
         pid, fd = pty.fork()
@@ -767,10 +767,10 @@ class Messages(ToolTestCase):
         self.assertGreater(len(draws), 0)
         for draw in draws:
             self.assertLessEqual(len(draw.split(b"\n")[0]), 49, draw)
-        full = [d for d in draws if b"100%" in d]
-        self.assertEqual(len(full), 1, "100 % only once, at the end")
-        self.assertIn(b"65/65", full[0])
-        self.assertIs(draws[-1], full[-1])
+        # 100 % only once every file is done, and only at the end.
+        first_full = next(i for i, d in enumerate(draws) if b"100%" in d)
+        self.assertTrue(all(b"100% 65/65" in d for d in draws[first_full:]), draws[first_full:])
+        self.assertTrue(all(b"100%" not in d and b"65/65" not in d for d in draws[:first_full]))
         self.assertTrue(any(b"files/s" in d and b"left" in d for d in draws), draws)
         self.assertRegex(seen.decode(), r"65 of 65 file\(s\) encoded in [0-9.]+ s")
 
