@@ -201,6 +201,8 @@ VekResult StreamHost::Close() {
     const bool written = backend_->Close();
     env_.ledger().StreamClosed(id_);
     open_ = false;
+    const FaultDecision fault = env_.faults().Next(HostOp::Close);
+    if (fault.fail) return fault.code;
     return written ? kVekOk : kErrGeneric;
 }
 
@@ -269,8 +271,10 @@ VekResult StreamHost::SetPosition(int32_t position) {
 
 VekResult StreamHost::Flush() {
     if (!CheckAlive("Flush")) return kErrGeneric;
-    if (open_ && !backend_->Flush()) return kErrGeneric;
-    return kVekOk;
+    const bool flushed = !open_ || backend_->Flush();
+    const FaultDecision fault = env_.faults().Next(HostOp::Flush);
+    if (fault.fail) return fault.code;
+    return flushed ? kVekOk : kErrGeneric;
 }
 
 }  // namespace refhost
