@@ -14,8 +14,21 @@ if [ "$(dpkg-query -W -f='${Status}' bmpcodec 2>/dev/null)" = "install ok instal
   exit 1
 fi
 scratch=$(mktemp -d)
+# dpkg, waiting while another package manager holds its lock (other jobs of
+# the machine may be installing packages).
+dpkg_waiting() {
+  local tries=0
+  while ! dpkg "$@" >"$scratch/dpkg.log" 2>&1; do
+    if ! grep -q "lock" "$scratch/dpkg.log" || [ "$tries" -ge 300 ]; then
+      cat "$scratch/dpkg.log" >&2
+      return 1
+    fi
+    tries=$((tries + 1))
+    sleep 1
+  done
+}
 cleanup() {
-  dpkg -P bmpcodec >/dev/null 2>&1 || true
+  dpkg_waiting -P bmpcodec || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -24,18 +37,18 @@ trap cleanup EXIT
 deb=$(ls "$scratch"/package/bmpcodec_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb --info "$deb" | grep -E '^ (Depends|Installed-Size):'
-dpkg -i "$deb" >/dev/null
+dpkg_waiting -i "$deb"
 
-installed=$(command -v bmpcodec)
-[ "$installed" = /usr/bin/bmpcodec ] || { echo "bmpcodec is at '$installed', want /usr/bin/bmpcodec" >&2; exit 1; }
+bmpcodec=/usr/bin/bmpcodec
+[ -x "$bmpcodec" ] || { echo "the package put no $bmpcodec" >&2; exit 1; }
 [ -f /usr/lib/bmpcodec/libbmpcodec.so ] || { echo "no module in /usr/lib/bmpcodec" >&2; exit 1; }
 cd "$scratch"
-bmpcodec --version
-bmpcodec samples samples >/dev/null
-bmpcodec encode samples/rings.png rings.bmp -q
-bmpcodec decode rings.bmp rings.png -q
-bmpcodec info rings.bmp | grep -q "320 x 240, 24 bits per pixel"
+"$bmpcodec" --version
+"$bmpcodec" samples samples >/dev/null
+"$bmpcodec" encode samples/rings.png rings.bmp -q
+"$bmpcodec" decode rings.bmp rings.png -q
+"$bmpcodec" info rings.bmp | grep -q "320 x 240, 24 bits per pixel"
 [ "$(head -c 4 rings.png | tail -c 3)" = PNG ] || { echo "the decoded file is not a PNG" >&2; exit 1; }
-dpkg -P bmpcodec >/dev/null
+dpkg_waiting -P bmpcodec
 [ ! -e /usr/bin/bmpcodec ] || { echo "dpkg -P left /usr/bin/bmpcodec" >&2; exit 1; }
 echo "package test passed: built, installed, converted a file, removed"
