@@ -11,9 +11,17 @@ cd "$(dirname "$0")"
 list=packages.txt
 [ "${1:-}" = tool ] && list=tool-packages.txt
 mapfile -t packages < <(grep -v -e '^#' -e '^$' "$list")
+# Installed for this machine's architecture (or for all), or for the one the
+# name gives: `dpkg -s` cannot tell when several architectures have it.
+native=$(dpkg --print-architecture)
+installed() {
+  local want="($native|all)"
+  case "$1" in *:*) want="${1#*:}" ;; esac
+  dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null | grep -qE "^installed $want\$"
+}
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
