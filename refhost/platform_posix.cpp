@@ -33,6 +33,10 @@ char PathSeparator() { return '/'; }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
+std::FILE* OpenFile(const std::string& path, const char* mode, FileNames names) {
+    return names == FileNames::kUtf8 ? OpenFile(path, mode) : std::fopen(path.c_str(), mode);
+}
+
 std::string LastFileError() { return std::strerror(errno); }
 
 }  // namespace refhost::platform

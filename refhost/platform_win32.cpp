@@ -56,6 +56,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(Widen(path).c_str(), Widen(mode).c_str());
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode, FileNames names) {
+    return names == FileNames::kUtf8 ? OpenFile(path, mode) : std::fopen(path.c_str(), mode);
+}
+
 std::string LastFileError() { return std::strerror(errno); }
 
 }  // namespace refhost::platform

@@ -42,14 +42,14 @@ private:
 
 class FileStreamBackend : public StreamBackend {
 public:
-    explicit FileStreamBackend(std::string path) : path_(std::move(path)) {}
+    FileStreamBackend(std::string path, platform::FileNames names) : path_(std::move(path)), names_(names) {}
     ~FileStreamBackend() override { Close(); }
     bool Open(bool forWriting) override {
         if (forWriting) {
-            file_ = platform::OpenFile(path_, "r+b");
-            if (file_ == nullptr) file_ = platform::OpenFile(path_, "w+b");
+            file_ = platform::OpenFile(path_, "r+b", names_);
+            if (file_ == nullptr) file_ = platform::OpenFile(path_, "w+b", names_);
         } else {
-            file_ = platform::OpenFile(path_, "rb");
+            file_ = platform::OpenFile(path_, "rb", names_);
         }
         if (file_ == nullptr) return Failed();
         // Rows are written one after another: a large buffer makes few system
@@ -117,6 +117,7 @@ private:
     }
 
     std::string path_;
+    platform::FileNames names_;
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;  // the file's buffer, until it is closed
     int64_t filePosition_ = -1;
@@ -130,8 +131,8 @@ std::unique_ptr<StreamBackend> MemoryBackend(MemoryFilePtr file) {
     return std::make_unique<MemoryStreamBackend>(std::move(file));
 }
 
-std::unique_ptr<StreamBackend> FileBackend(const std::string& path) {
-    return std::make_unique<FileStreamBackend>(path);
+std::unique_ptr<StreamBackend> FileBackend(const std::string& path, platform::FileNames names) {
+    return std::make_unique<FileStreamBackend>(path, names);
 }
 
 namespace {

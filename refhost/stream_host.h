@@ -3,6 +3,7 @@
 // extends the stream (the gap reads as zeros).
 #pragma once
 
+#include "refhost/file_names.h"
 #include "refhost/host_object.h"
 #include "refhost/memory_file.h"
 
@@ -27,7 +28,8 @@ public:
 
 std::unique_ptr<StreamBackend> MemoryBackend(MemoryFilePtr file);
 // A file opened for reading, or for writing in place (made when missing).
-std::unique_ptr<StreamBackend> FileBackend(const std::string& path);
+std::unique_ptr<StreamBackend> FileBackend(const std::string& path,
+                                           platform::FileNames names = platform::FileNames::kNarrow);
 
 class StreamHost : public HostObjectBase {
 public:

@@ -90,6 +90,10 @@ std::string Unbalanced(const refhost::Environment& env) {
 
 bool StopRequested() { return interruption::Requested(); }
 
+// The tool names every file in UTF-8, so that any name works on Windows
+// too; it gives the module streams only, never a path.
+constexpr refhost::platform::FileNames kToolFileNames = refhost::platform::FileNames::kUtf8;
+
 BmpMetadata MetadataOf(const InputFile& input) {
     if (input.inMemory) return ReadBmpMetadata(input.bytes);
     std::FILE* file = platform::OpenFile(input.name, "rb");
@@ -136,7 +140,7 @@ VekResult WriteThroughStream(refhost::StreamHost& stream, IVekWriter* writer, st
 
 bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Image* image, JobProgress* progress,
                std::string* error) {
-    refhost::Environment env(module);
+    refhost::Environment env(module, kToolFileNames);
     refhost::ReceptorPlan plan;
     if (progress != nullptr) {
         plan.onRow = [progress](int64_t rows, int32_t height) {
@@ -173,7 +177,7 @@ bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Ima
 bool EncodeBmp(const refhost::ModuleLibrary& module, Image image, const EncodeSettings& settings,
                PendingOutput& output, JobProgress* progress, std::string* error) {
     if (!output.Begin(error)) return false;
-    refhost::Environment env(module);
+    refhost::Environment env(module, kToolFileNames);
     VekResult result;
     std::string osError;
     refhost::MemoryFilePtr memory = refhost::MakeMemoryFile();
