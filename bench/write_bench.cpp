@@ -41,7 +41,7 @@ const WritePath kPaths[] = {
 class DiscardBackend : public refhost::StreamBackend {
 public:
     bool Open(bool) override { return true; }
-    void Close() override {}
+    bool Close() override { return true; }
     uint32_t ReadAt(int64_t, void*, uint32_t) override { return 0; }
     uint32_t WriteAt(int64_t, const void*, uint32_t count) override { return count; }
 };
