@@ -9,6 +9,9 @@ run, not across runs. Exits non-zero when bmpcodec is slower than Pillow or
 its files are larger.
 
 Usage: bench/decode_side_by_side.py PATH/TO/bmpcodec [--files N] [--runs N] [--jobs N] [--size W H]
+                                    [--keep DIR]
+--keep leaves the BMPs in DIR (for png_settings, which measures the PNG
+writer's compression settings on them).
 """
 import argparse
 import os
@@ -31,13 +34,14 @@ for path in sys.argv[2:]:
 
 
 def make_bmps(folder, count, width, height):
-    """Photograph-like images: smooth shapes with grain, each one different."""
-    base = Image.effect_mandelbrot((width, height), (-2.2, -1.2, 1.0, 1.2), 64).convert("RGB")
-    noise = Image.effect_noise((width, height), 24).convert("RGB")
-    base = Image.blend(base.filter(ImageFilter.GaussianBlur(3)), noise, 0.15)
+    """Photograph-like colour images: smooth shapes with grain in each
+    channel, the channels apart, each image different."""
+    shape = Image.effect_mandelbrot((width, height), (-2.2, -1.2, 1.0, 1.2), 64).filter(ImageFilter.GaussianBlur(3))
+    grain = [Image.effect_noise((width, height), 24) for _ in range(3)]
     for i in range(count):
-        image = base.rotate(i * 3.6, resample=Image.BILINEAR).point(lambda v, i=i: (v + i) & 255)
-        image.save(os.path.join(folder, f"photo-{i:03}.bmp"))
+        channels = [Image.blend(shape.rotate(i * 3.6 + 120 * c, resample=Image.BILINEAR), grain[c], 0.15)
+                    .point(lambda v, s=i + 40 * c: (v + s) & 255) for c in range(3)]
+        Image.merge("RGB", channels).save(os.path.join(folder, f"photo-{i:03}.bmp"))
 
 
 def shares(files, jobs):
@@ -65,6 +69,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--size", type=int, nargs=2, default=(1024, 768))
+    parser.add_argument("--keep")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="decode-bench-")
     try:
@@ -91,6 +96,8 @@ def main():
                 if len(os.listdir(out)) != args.files:
                     raise RuntimeError(f"{name} wrote {len(os.listdir(out))} of {args.files} files")
                 shutil.rmtree(out)
+        if args.keep:
+            shutil.copytree(bmps, args.keep, dirs_exist_ok=True)
         ours, our_bytes = statistics.median(times["bmpcodec"]), sizes["bmpcodec"]
         print(f"{args.files} 24-bit BMPs of {args.size[0]} x {args.size[1]} to PNG, {args.jobs} workers, "
               f"median of {args.runs} runs:")

@@ -32,7 +32,41 @@ private:
     size_t position_ = 0;
 };
 
+// A file read where the parser reads.
+class FileSource : public HeaderSource {
+public:
+    FileSource(const ReadAt& readAt, uint64_t size) : readAt_(readAt), size_(size) {}
+    ReadStatus Read(uint8_t* dst, uint32_t count) override {
+        if (position_ > size_ || size_ - position_ < count || readAt_(position_, dst, count) != count)
+            return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
+        position_ += count;
+        return ReadStatus::Ok();
+    }
+    ReadStatus ProbeAt(uint32_t position, bool* present) override {
+        position_ = position;
+        *present = position < size_;
+        return ReadStatus::Ok();
+    }
+    ReadStatus MoveTo(uint32_t position) override {
+        position_ = position;
+        return ReadStatus::Ok();
+    }
+    uint32_t position() const override { return static_cast<uint32_t>(position_); }
+
+private:
+    const ReadAt& readAt_;
+    uint64_t size_;
+    uint64_t position_ = 0;
+};
+
 }  // namespace
+
+HeaderParse ParseBmpHeaders(const ReadAt& readAt, uint64_t size) {
+    HeaderParse parse;
+    FileSource source(readAt, size);
+    parse.status = ParseHeaders(source, &parse.info);
+    return parse;
+}
 
 HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
     HeaderParse parse;
