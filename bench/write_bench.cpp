@@ -47,15 +47,7 @@ public:
 };
 
 VekResult WriteDiscarded(refhost::Environment& env, IVekWriter* writer) {
-    refhost::StreamHost& stream = env.Make<refhost::StreamHost>(std::make_unique<DiscardBackend>());
-    VekResult result = stream.Open(kStreamWrite, kStreamOpenFlag);
-    if (result == kVekOk) {
-        stream.AddRef();  // the reference WriteToStream takes over
-        result = writer->ops->WriteToStream(writer, stream.get());
-    }
-    stream.Close();
-    stream.Release();
-    return result;
+    return refhost::WriteToHostStream(env.Make<refhost::StreamHost>(std::make_unique<DiscardBackend>()), writer);
 }
 
 // One host with its instance, writer and pixel source for all runs (made in

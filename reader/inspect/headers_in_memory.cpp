@@ -1,36 +1,10 @@
 #include "reader/inspect/headers_in_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bmp {
 namespace {
-
-class SpanSource : public HeaderSource {
-public:
-    SpanSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    ReadStatus Read(uint8_t* dst, uint32_t count) override {
-        if (position_ > size_ || size_ - position_ < count)
-            return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
-        if (count != 0) std::memcpy(dst, data_ + position_, count);
-        position_ += count;
-        return ReadStatus::Ok();
-    }
-    ReadStatus ProbeAt(uint32_t position, bool* present) override {
-        position_ = position;
-        *present = position < size_;
-        return ReadStatus::Ok();
-    }
-    ReadStatus MoveTo(uint32_t position) override {
-        position_ = position;
-        return ReadStatus::Ok();
-    }
-    uint32_t position() const override { return static_cast<uint32_t>(position_); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
 
 // A file read where the parser reads.
 class FileSource : public HeaderSource {
@@ -69,10 +43,13 @@ HeaderParse ParseBmpHeaders(const ReadAt& readAt, uint64_t size) {
 }
 
 HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
-    HeaderParse parse;
-    SpanSource source(data, size);
-    parse.status = ParseHeaders(source, &parse.info);
-    return parse;
+    return ParseBmpHeaders(
+        [data, size](uint64_t offset, uint8_t* out, size_t count) -> size_t {
+            const size_t n = offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+            if (n != 0) std::memcpy(out, data + offset, n);
+            return n;
+        },
+        size);
 }
 
 const char* FaultName(ReadFault fault) {
