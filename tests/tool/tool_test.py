@@ -4,9 +4,12 @@ the program as a subprocess, its exit status, its messages and the files it
 leaves behind.
 
 Usage: tool_test.py PATH/TO/bmpcodec
+A program built for another processor runs under the command in the
+environment variable BMP_EMULATOR (such as qemu-aarch64 and its options).
 """
 import os
 import pty
+import shlex
 import struct
 import subprocess
 import sys
@@ -15,11 +18,11 @@ import unittest
 
 from PIL import Image
 
-PROGRAM = None
+PROGRAM = None  # the command that runs the program: the emulator's words, then its path
 
 
 def run(*args, cwd=None):
-    return subprocess.run([PROGRAM, *args], cwd=cwd, capture_output=True, text=True, timeout=120)
+    return subprocess.run([*PROGRAM, *args], cwd=cwd, capture_output=True, text=True, timeout=120)
 
 
 def bmp32(width, height, pixels):
@@ -220,7 +223,7 @@ class ToolTest(unittest.TestCase):
         self.assertNotIn("\r", piped.stderr)
         pid, fd = pty.fork()
         if pid == 0:
-            os.execv(PROGRAM, [PROGRAM] + args)
+            os.execvp(PROGRAM[0], PROGRAM + args)
         seen = b""
         while True:
             try:
@@ -236,5 +239,5 @@ class ToolTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = shlex.split(os.environ.get("BMP_EMULATOR", "")) + [os.path.abspath(sys.argv.pop(1))]
     unittest.main(verbosity=1)
