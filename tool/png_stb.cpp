@@ -1,5 +1,5 @@
 // PNG through the stb single-header codecs, for builds without libpng
-// (the 32-bit Windows build). Palettes are expanded to RGB when read.
+// (the Windows builds). Palettes are expanded to RGB when read.
 #include "tool/image_files.h"
 
 #define STB_IMAGE_IMPLEMENTATION
