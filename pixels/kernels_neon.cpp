@@ -11,6 +11,7 @@
 #include <arm_neon.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace bmp {
 
@@ -62,8 +63,9 @@ void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteS
 // The palette as three tables of 256 bytes, one per component, looked up 16
 // indices at a time: four 64-byte table lookups a component, each answering
 // for its quarter of the indices and keeping what the others found. Turning
-// the table around costs about as much as a few dozen pixels, so shorter rows
-// (and the short literal runs of RLE8) are done plainly.
+// the table around costs about as much as a dozen plain pixels, so rows
+// shorter than a few times that (and the short literal runs of RLE8) are
+// done plainly.
 constexpr uint32_t kLeastTablePixels = 48;
 
 void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
@@ -161,24 +163,33 @@ inline uint8x16_t Component(uint16x8_t low, uint16x8_t high, const LaneField& f)
     return vcombine_u8(vmovn_u16(a), vmovn_u16(b));
 }
 
+// Sixteen pixels: 32 bytes in, 16 * components out.
+template <uint32_t components>
+inline void Unpack16Step(uint8_t* out, const uint8_t* in, const LaneField (&fields)[components]) {
+    const uint16x8_t low = vreinterpretq_u16_u8(vld1q_u8(in)), high = vreinterpretq_u16_u8(vld1q_u8(in + 16));
+    if constexpr (components == 4) {
+        vst4q_u8(out, uint8x16x4_t{{Component(low, high, fields[0]), Component(low, high, fields[1]),
+                                    Component(low, high, fields[2]), Component(low, high, fields[3])}});
+    } else {
+        vst3q_u8(out, uint8x16x3_t{{Component(low, high, fields[0]), Component(low, high, fields[1]),
+                                    Component(low, high, fields[2])}});
+    }
+}
+
 template <uint32_t components>
 void Unpack16Lanes(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks) {
     LaneField fields[components];
     for (uint32_t k = 0; k < components; ++k) fields[k] = MakeLaneField(masks[k]);
     uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const uint8_t* in = src + 2 * size_t{i};
-        const uint16x8_t low = vreinterpretq_u16_u8(vld1q_u8(in)), high = vreinterpretq_u16_u8(vld1q_u8(in + 16));
-        uint8_t* out = dst + size_t{components} * i;
-        if constexpr (components == 4) {
-            vst4q_u8(out, uint8x16x4_t{{Component(low, high, fields[0]), Component(low, high, fields[1]),
-                                        Component(low, high, fields[2]), Component(low, high, fields[3])}});
-        } else {
-            vst3q_u8(out, uint8x16x3_t{{Component(low, high, fields[0]), Component(low, high, fields[1]),
-                                        Component(low, high, fields[2])}});
-        }
+    for (; i + 16 <= count; i += 16) Unpack16Step(dst + size_t{components} * i, src + 2 * size_t{i}, fields);
+    if (i < count) {
+        // The last pixels by way of copies, so that nothing past the row is read or written.
+        const uint32_t rest = count - i;
+        uint8_t in[32] = {}, out[16 * components];
+        std::memcpy(in, src + 2 * size_t{i}, 2 * size_t{rest});
+        Unpack16Step(out, in, fields);
+        std::memcpy(dst + size_t{components} * i, out, size_t{components} * rest);
     }
-    if (i < count) Unpack16Plain(dst + size_t{components} * i, src + 2 * size_t{i}, count - i, masks, components);
 }
 
 }  // namespace
