@@ -3,11 +3,14 @@
 // dither's runs side by side, and the encoder's byte scans, on random rows of every width from 1 to 64 (and a
 // few wider ones) placed at every alignment. A kernel must give the plain
 // kernel's bytes and write nothing outside them; its source is a buffer that
-// ends exactly where the row ends, so that a read past it shows under ASan.
+// ends exactly where the row ends, so that a read past it shows under ASan,
+// and once more a row that ends where readable memory does, so that a read
+// past it faults wherever the test runs.
 #include "pixels/palette_lookup.h"
 #include "pixels/row_converters.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
+#include "tests/support/page_end_bytes.h"
 #include "writer/dither332.h"
 
 #include <doctest/doctest.h>
@@ -41,19 +44,23 @@ std::vector<uint32_t> Widths() {
 // A converter of `count` pixels from src to dst.
 using Convert = std::function<void(uint8_t* dst, const uint8_t* src, uint32_t count)>;
 
-// Runs `convert` on `source` placed at byte `srcOffset` of a buffer that
-// ends with it, into a buffer with guards before (`dstOffset` bytes) and
-// after the `outBytes` it may write. Returns the written bytes; fails the
-// test when a guard changed.
+// Runs `convert` on `count` pixels at src into a buffer with guards before
+// (`dstOffset` bytes) and after the `outBytes` it may write. Returns the
+// written bytes; fails the test when a guard changed.
+Bytes RunFrom(const Convert& convert, const uint8_t* src, uint32_t dstOffset, uint32_t count, uint32_t outBytes) {
+    Bytes dst(dstOffset + outBytes + kGuardBytes, kGuard);
+    convert(dst.data() + dstOffset, src, count);
+    for (uint32_t i = 0; i < dstOffset; ++i) REQUIRE(dst[i] == kGuard);
+    for (size_t i = dstOffset + outBytes; i < dst.size(); ++i) REQUIRE(dst[i] == kGuard);
+    return Bytes(dst.begin() + dstOffset, dst.begin() + dstOffset + outBytes);
+}
+
+// The same with `source` placed at byte `srcOffset` of a buffer that ends with it.
 Bytes Run(const Convert& convert, const Bytes& source, uint32_t srcOffset, uint32_t dstOffset, uint32_t count,
           uint32_t outBytes) {
     Bytes src(srcOffset + source.size());
     std::copy(source.begin(), source.end(), src.begin() + srcOffset);
-    Bytes dst(dstOffset + outBytes + kGuardBytes, kGuard);
-    convert(dst.data() + dstOffset, src.data() + srcOffset, count);
-    for (uint32_t i = 0; i < dstOffset; ++i) REQUIRE(dst[i] == kGuard);
-    for (size_t i = dstOffset + outBytes; i < dst.size(); ++i) REQUIRE(dst[i] == kGuard);
-    return Bytes(dst.begin() + dstOffset, dst.begin() + dstOffset + outBytes);
+    return RunFrom(convert, src.data() + srcOffset, dstOffset, count, outBytes);
 }
 
 // Each case: input bytes and output bytes a pixel (as eighths of a byte for
@@ -152,6 +159,10 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
                     const Bytes want = Run(c.plain, source, srcOffset, dstOffset, width, outBytes);
                     const Bytes have = Run(c.fast, source, srcOffset, dstOffset, width, outBytes);
                     REQUIRE(have == want);
+                    if (srcOffset == 0) {
+                        const testing::PageEndBytes atPageEnd(source);
+                        REQUIRE(RunFrom(c.fast, atPageEnd.data(), dstOffset, width, outBytes) == want);
+                    }
                 }
             }
         }
@@ -181,6 +192,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                 CAPTURE(width);
                 CAPTURE(row);
                 const int32_t count = static_cast<int32_t>(width);
+                bmp::DitherGenerator atPageEndGenerator = fast;
                 const Bytes have = Run(
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowAt(level, fast, d, s, count, row); },
                     source, srcOffset, 1, width, width);
@@ -188,6 +200,10 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
                     srcOffset, 1, width, width);
                 REQUIRE(have == want);
+                const testing::PageEndBytes atPageEnd(source);
+                REQUIRE(RunFrom([&](uint8_t* d, const uint8_t* s,
+                                    uint32_t) { bmp::DitherRowAt(level, atPageEndGenerator, d, s, count, row); },
+                                atPageEnd.data(), 1, width, width) == want);
                 REQUIRE(fast.index() == plain.index());
                 REQUIRE(fast.state() == plain.state());
             }
