@@ -10,7 +10,7 @@
 //   LEVEL:  plain ssse3 avx2 neon
 #include "pixels/cpu_level.h"
 #include "pixels/row_kernels.h"
-#include "writer/dither332.h"
+#include "writer/dither/dither332.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -24,7 +24,7 @@ enum { kClassEntryKind = 1, kInterfaceEntryKind = 2 };
 
 /* Instance size with 32-bit pointers, and with 64-bit pointers (Windows x64,
  * Linux x86-64 and ARM64 alike); each build reports the one of its pointers. */
-enum { kInstanceSize32 = 80, kInstanceSize64 = 120 };
+enum { kInstanceSize32 = 80, kInstanceSize64 = 112 };
 
 /* Export signatures, as function pointer types for hosts that resolve them. */
 typedef VekResult(VEK_CALL *DllGetClassFormFn)(const VekGuid *classId, uint32_t *instanceSize,

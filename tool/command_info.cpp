@@ -1,6 +1,6 @@
 // `bmpcodec info`: what each file's headers say, and whether the module
 // reads it; for a file the module refuses, why, in plain words.
-#include "reader/header_parse.h"
+#include "reader/inspect/headers_in_memory.h"
 #include "refhost/read_bmp.h"
 #include "tool/command_line.h"
 #include "tool/commands.h"

@@ -51,6 +51,8 @@ const std::vector<GoldenFile>& GoldenFiles() {
             {"wide noise, 24-bit", wide, kDepth24, 4574, "d5bb43cd3213f7c5"},
             {"wide noise, 32-bit", wide, kDepth32Alpha, 6074, "71bed86c67ea4b78"},
             {"wide RGBA noise, 32-bit", wideRgba, kDepth32Alpha, 6074, "cc0a7367092eb5c4"},
+            {"RGBA noise, 32-bit alpha bit fields", rgba, kDepth32Alpha, 670, "25231375591f2024", true},
+            {"wide RGBA noise, 32-bit alpha bit fields", wideRgba, kDepth32Alpha, 6158, "0bf0c1f2f9fb309e", true},
             {"ramp 5000 wide, 8-bit dithered", [] { return refhost::RampImage(kPixelRGB, 8, 5000, 2, 11); }, kDepth8,
              11078, "998e33aa9b46d8b0"},
         };

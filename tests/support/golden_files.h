@@ -24,7 +24,8 @@ struct GoldenFile {
     std::function<refhost::SourceImage()> image;
     int32_t depth;
     size_t bytes;
-    const char* checksum;  // testing::Checksum of the file
+    const char* checksum;       // testing::Checksum of the file
+    bool alphaBitFields = false;  // the export option of 32-bit bit fields with an alpha mask
 };
 
 const std::vector<GoldenFile>& GoldenFiles();

@@ -55,19 +55,19 @@ void AppendRle4Row(Bytes& out, uint32_t width, uint32_t seed) {
 std::vector<fixtures::NamedFile> WideFixtures() {
     constexpr int32_t kWidth = 301, kHeight = 3;
     std::vector<fixtures::NamedFile> files;
-    const auto add = [&files](const char* name, fixtures::BmpSpec recipe, uint32_t seed) {
+    const auto add = [&files](const char* name, fixtures::BmpFields recipe, uint32_t seed) {
         recipe.width = kWidth;
         recipe.height = kHeight;
         if (recipe.pixels.empty()) recipe.pixels = NoiseRows(kWidth, kHeight, recipe.bitsPerPixel, seed);
         files.push_back({name, fixtures::BuildBmp(recipe)});
     };
-    fixtures::BmpSpec rgb;
+    fixtures::BmpFields rgb;
     rgb.bitsPerPixel = 24;
     add("wide24.bmp", rgb, 1);
     rgb.bitsPerPixel = 32;
     add("wide32.bmp", rgb, 2);  // fourth bytes not all zero: alpha
 
-    fixtures::BmpSpec fields;
+    fixtures::BmpFields fields;
     fields.bitsPerPixel = 16;
     add("wide555.bmp", fields, 3);
     fields.compression = 3;
@@ -84,7 +84,7 @@ std::vector<fixtures::NamedFile> WideFixtures() {
     add("wide101010.bmp", fields, 6);
 
     for (uint16_t bits : {1, 4, 8}) {
-        fixtures::BmpSpec indexed;
+        fixtures::BmpFields indexed;
         indexed.bitsPerPixel = bits;
         indexed.palette = NoisePalette(1u << bits, 7 + bits);
         add(bits == 1 ? "wide1.bmp" : bits == 4 ? "wide4.bmp" : "wide8.bmp", indexed, 8 + bits);
@@ -95,14 +95,14 @@ std::vector<fixtures::NamedFile> WideFixtures() {
     Bytes indices(size_t{kWidth} * kHeight);
     const Bytes noise = Noise(indices.size(), 20);
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = (i / 90) % 2 == 0 ? static_cast<uint8_t>(i / 90) : noise[i];
-    fixtures::BmpSpec rle8;
+    fixtures::BmpFields rle8;
     rle8.bitsPerPixel = 8;
     rle8.compression = 1;
     rle8.palette = NoisePalette(256, 21);
     rle8.pixels = fixtures::EncodeRle8(indices.data(), kWidth, kHeight);
     add("wide_rle8.bmp", rle8, 0);
 
-    fixtures::BmpSpec rle4;
+    fixtures::BmpFields rle4;
     rle4.bitsPerPixel = 4;
     rle4.compression = 2;
     rle4.palette = NoisePalette(16, 22);

@@ -21,6 +21,11 @@ int __cdecl Adapter(size_t) {
     return 1;
 }
 
+int __cdecl GivingUpAdapter(size_t) {
+    installed();
+    return 0;
+}
+
 // The setter's C++ name, with size_t as unsigned int (I) or unsigned __int64 (_K).
 #ifdef _WIN64
 constexpr char kSetNewHandlerName[] = "?_set_new_handler@@YAP6AH_K@ZP6AH0@Z@Z";
@@ -38,6 +43,11 @@ SetNewHandler CrtSetter() {
 ScopedNewHandler::ScopedNewHandler(void (*handler)()) {
     installed = handler;
     previous_ = reinterpret_cast<void*>(CrtSetter()(handler != nullptr ? &Adapter : nullptr));
+}
+
+ScopedNewHandler::ScopedNewHandler(void (*handler)(), GivesUp) {
+    installed = handler;
+    previous_ = reinterpret_cast<void*>(CrtSetter()(&GivingUpAdapter));
 }
 
 ScopedNewHandler::~ScopedNewHandler() { CrtSetter()(reinterpret_cast<CrtNewHandler>(previous_)); }
