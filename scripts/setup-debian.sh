@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Installs the packages of scripts/packages.txt on Debian, once: compilers for
-# Linux x86-64, x86 and ARM64 and for 32- and 64-bit Windows, wine and Xvfb
-# for the Windows tests, qemu for the ARM64 ones, clang
-# for the sanitizers and the fuzzer, and the independent image tools the
-# tests compare with. Does nothing when everything is already there.
+# Installs the Debian packages of a list, once: by default scripts/packages.txt
+# (compilers for Linux x86-64, x86 and ARM64 and for 32- and 64-bit Windows,
+# wine and Xvfb for the Windows tests, qemu for the ARM64 ones, clang for the
+# sanitizers and the fuzzer, and the independent image tools the tests
+# compare with); `setup-debian.sh tool` installs only what
+# building the module and bmpcodec needs (scripts/tool-packages.txt). Does
+# nothing when everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# A name without an architecture means the machine's own one (or a package
-# for all architectures): libpng-dev, say, is installed for arm64 too.
+list=packages.txt
+[ "${1:-}" = tool ] && list=tool-packages.txt
+mapfile -t packages < <(grep -v -e '^#' -e '^$' "$list")
+# Installed for this machine's architecture (or for all), or for the one the
+# name gives: `dpkg -s` cannot tell when several architectures have it.
+native=$(dpkg --print-architecture)
 installed() {
-  local name=${1%%:*} arch=${1#*:}
-  [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
-  dpkg-query -W -f='${db:Status-Abbrev} ${Architecture}\n' "$name" 2>/dev/null | grep -qE "^ii +($arch|all)\$"
+  local want="($native|all)"
+  case "$1" in *:*) want="${1#*:}" ;; esac
+  dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null | grep -qE "^installed $want\$"
 }
-
-mapfile -t packages < <(grep -v -e '^#' -e '^$' packages.txt)
 missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
@@ -25,11 +29,10 @@ done
 echo "Installing: ${missing[*]}" >&2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-# 32-bit x86 for wine's 32-bit loader, arm64 for the ARM64 build's libraries.
-for arch in i386 arm64; do
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    $sudo dpkg --add-architecture "$arch"
-  fi
+# The foreign architectures the missing packages name (i386 for wine's 32-bit
+# loader, arm64 for the ARM64 build's libraries).
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
 done
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

@@ -3,7 +3,11 @@
 #include "reader/inspect/headers_in_memory.h"
 #include "refhost/read_bmp.h"
 #include "tool/command_line.h"
+#include "tool/bmp_metadata.h"
 #include "tool/commands.h"
+#include "tool/input_file.h"
+#include "tool/interruption.h"
+#include "tool/platform.h"
 #include "tool/module_loading.h"
 #include "tool/refusal_reason.h"
 
@@ -17,8 +21,9 @@ const char kInfoUsage[] =
     "usage: bmpcodec info [--json] FILE.bmp|FOLDER...\n"
     "\n"
     "Prints what each BMP's headers say (size, bits per pixel, compression, row\n"
-    "order, resolution, palette, bit-field masks) and whether the module reads\n"
-    "it; for a file it refuses, the reason. A folder stands for its .bmp files.\n"
+    "order, resolution, palette, bit-field masks, colour space and profile) and\n"
+    "whether the module reads it; for a file it refuses, the reason. A folder\n"
+    "stands for its .bmp files; - is standard input.\n"
     "The exit status is 0 only when the module reads every file.\n"
     "\n"
     "  --json   one JSON array, an object per file, for scripts\n";
@@ -27,6 +32,7 @@ struct FileReport {
     std::string path;
     bool headersRead = false;
     bmp::BmpHeaderInfo info;
+    BmpMetadata metadata;
     bool accepted = false;
     std::string reason;
 };
@@ -53,8 +59,10 @@ bool HasMasks(const bmp::BmpHeaderInfo& info) { return info.bitsPerPixel == 16 |
 FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path) {
     FileReport report;
     report.path = path;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, &report.reason)) return report;
+    InputFile input;
+    if (!OpenInput(path, true, &input, &report.reason)) return report;
+    const std::vector<uint8_t>& bytes = input.bytes;
+    report.metadata = ReadBmpMetadata(bytes);
     bmp::HeaderParse parse = bmp::ParseBmpHeaders(bytes.data(), bytes.size());
     report.headersRead = parse.status.ok();
     report.info = parse.info;
@@ -83,6 +91,9 @@ void PrintText(const FileReport& r) {
         if (HasMasks(info))
             std::printf("  masks        red %s, green %s, blue %s, alpha %s\n", Hex(info.redMask).c_str(),
                         Hex(info.greenMask).c_str(), Hex(info.blueMask).c_str(), Hex(info.alphaMask).c_str());
+        std::printf("  colour space %s\n", r.metadata.colourSpace.c_str());
+        if (r.metadata.profileEmbedded) std::printf("  profile      embedded, %u bytes\n", r.metadata.profileBytes);
+        else std::printf("  profile      none embedded\n");
     } else {
         std::printf("%s:\n", r.path.c_str());
     }
@@ -121,6 +132,9 @@ void PrintJson(const FileReport& r, bool last) {
             std::printf(", \"masks\": {\"red\": \"%s\", \"green\": \"%s\", \"blue\": \"%s\", \"alpha\": \"%s\"}",
                         Hex(info.redMask).c_str(), Hex(info.greenMask).c_str(), Hex(info.blueMask).c_str(),
                         Hex(info.alphaMask).c_str());
+        std::printf(", \"colourSpace\": %s, \"profileEmbedded\": %s", JsonString(r.metadata.colourSpace).c_str(),
+                    r.metadata.profileEmbedded ? "true" : "false");
+        if (r.metadata.profileEmbedded) std::printf(", \"profileBytes\": %u", r.metadata.profileBytes);
     }
     if (!r.accepted) std::printf(", \"reason\": %s", JsonString(r.reason).c_str());
     std::printf("}%s\n", last ? "" : ",");
@@ -133,24 +147,20 @@ int RunInfo(const GlobalOptions& options, const Args& args) {
     std::string error;
     OptionSet allowed;
     allowed.json = true;
-    if (!ParseCommandLine(args, allowed, &line, &error) || (!line.help && line.positional.empty())) {
-        std::fprintf(stderr, "bmpcodec: %s\n%s", error.empty() ? "no file given" : error.c_str(), kInfoUsage);
-        return 2;
-    }
+    if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("info", error);
+    if (!line.help && line.positional.empty()) return UsageError("info", "no file given");
     if (line.help) {
         std::fputs(kInfoUsage, stdout);
         return 0;
     }
     std::vector<std::string> files;
-    if (!ExpandInputs(line.positional, {".bmp", ".dib"}, &files, &error)) {
-        std::fprintf(stderr, "bmpcodec: %s\n", error.c_str());
-        return 1;
-    }
+    if (!ExpandInputs(line.positional, {".bmp", ".dib"}, &files, &error)) return Failure(error);
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;
     bool all = true;
     if (line.json) std::printf("[\n");
     for (size_t i = 0; i < files.size(); ++i) {
+        if (interruption::Requested()) return platform::InterruptedStatus();
         FileReport report = Examine(*module, files[i]);
         all = all && report.accepted;
         if (line.json) PrintJson(report, i + 1 == files.size());
