@@ -5,6 +5,11 @@
 # The first run makes the prefix; mono and gecko are not installed into it.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# wine names Unix files in the locale's character set; without a locale that
+# is ASCII, and no file with another character in its name can be made.
+if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then
+  export LANG=C.UTF-8
+fi
 case "${BMP_WINE_ARCH:-win32}" in
   win64)
     loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
