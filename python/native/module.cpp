@@ -1,0 +1,284 @@
+// bmpcodec._native: the package's bridge to the codec module. Every call
+// makes its own host session and codec instance (the module's rule: an
+// instance per call or per thread) and lets go of the interpreter while the
+// module works, so that threads read and write in parallel. Pixels move
+// between the module and NumPy arrays without copies of the whole image.
+#include "read_call.h"
+#include "write_call.h"
+
+#include "tool/codec_session.h"
+#include "tool/image_files.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace py = pybind11;
+
+namespace pybmp {
+namespace {
+
+// The module, loaded once for the life of the process (never unloaded: the
+// arrays it filled outlive any call).
+std::mutex moduleLock;
+std::unique_ptr<refhost::ModuleLibrary> loadedModule;
+py::handle bmpErrorClass;
+
+void Load(const std::string& path) {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (loadedModule) {
+        if (loadedModule->path() != path) throw std::runtime_error("the codec module is already loaded from " + loadedModule->path());
+        return;
+    }
+    std::string error;
+    loadedModule = refhost::ModuleLibrary::Load(path, &error);
+    if (!loadedModule) throw py::import_error("cannot load the codec module " + path + ": " + error);
+}
+
+const refhost::ModuleLibrary& Module() {
+    std::lock_guard<std::mutex> guard(moduleLock);
+    if (!loadedModule) throw std::runtime_error("the codec module is not loaded");
+    return *loadedModule;
+}
+
+[[noreturn]] void RaiseBmpError(VekResult code, const std::string& reason) {
+    py::object error = bmpErrorClass(static_cast<uint32_t>(code), reason);
+    PyErr_SetObject(bmpErrorClass.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseSystemError(int systemError, const std::string& path) {
+    errno = systemError;
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+}
+
+// A view of a bytes-like object held for the length of a call.
+class BorrowedBuffer {
+public:
+    explicit BorrowedBuffer(const py::object& object) {
+        if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    }
+    ~BorrowedBuffer() { PyBuffer_Release(&view_); }
+    BorrowedBuffer(const BorrowedBuffer&) = delete;
+    BorrowedBuffer& operator=(const BorrowedBuffer&) = delete;
+
+    const uint8_t* data() const { return static_cast<const uint8_t*>(view_.buf); }
+    size_t size() const { return static_cast<size_t>(view_.len); }
+
+private:
+    Py_buffer view_{};
+};
+
+// A str is a path; anything else must lend its bytes.
+struct Input {
+    BmpInput bmp;
+    std::unique_ptr<BorrowedBuffer> buffer;
+};
+
+Input InputOf(const py::object& source) {
+    Input input;
+    if (py::isinstance<py::str>(source)) {
+        input.bmp.path = source.cast<std::string>();
+        return input;
+    }
+    input.buffer = std::make_unique<BorrowedBuffer>(source);
+    input.bmp.isPath = false;
+    input.bmp.data = input.buffer->data();
+    input.bmp.size = input.buffer->size();
+    return input;
+}
+
+Want WantOf(const std::string& kind) {
+    if (kind == "auto") return Want::kAuto;
+    if (kind == "rgb") return Want::kRgb;
+    if (kind == "rgba") return Want::kRgba;
+    if (kind == "indexed") return Want::kIndexed;
+    throw py::value_error("kind must be \"auto\", \"rgb\", \"rgba\" or \"indexed\", not \"" + kind + "\"");
+}
+
+// An array that owns `memory`: NumPy frees it with the array.
+py::array ArrayOwning(PixelMemory memory, const std::vector<py::ssize_t>& shape) {
+    py::capsule owner(memory.get(), [](void* p) { FreePixels()(static_cast<uint8_t*>(p)); });
+    uint8_t* data = memory.release();
+    return py::array(py::dtype::of<uint8_t>(), shape, data, owner);
+}
+
+py::array PaletteArray(const std::vector<uint8_t>& palette) {
+    py::array_t<uint8_t> array({static_cast<py::ssize_t>(palette.size() / 3), py::ssize_t{3}});
+    if (!palette.empty()) std::memcpy(array.mutable_data(), palette.data(), palette.size());
+    return std::move(array);
+}
+
+py::tuple Read(const py::object& source, const std::string& kind, uint64_t maxPixels) {
+    const Want want = WantOf(kind);
+    Input input = InputOf(source);
+    const refhost::ModuleLibrary& module = Module();
+    ReadOutcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        outcome = ReadThroughModule(module, input.bmp, want, maxPixels);
+    }
+    if (outcome.systemError != 0) RaiseSystemError(outcome.systemError, input.bmp.path);
+    if (outcome.code != kVekOk) RaiseBmpError(outcome.code, outcome.reason);
+    DecodedImage& image = outcome.image;
+    std::vector<py::ssize_t> shape = {image.height, image.width};
+    if (image.channels != 1) shape.push_back(image.channels);
+    py::object palette = py::none();
+    if (image.channels == 1) palette = PaletteArray(image.palette);
+    py::array pixels = ArrayOwning(std::move(image.pixels), shape);
+    return py::make_tuple(pixels, palette, py::make_tuple(image.xDpi, image.yDpi), outcome.facts.bitsPerPixel,
+                          outcome.facts.compression, outcome.facts.headerSize);
+}
+
+std::string Info(const py::object& source, const std::string& name) {
+    Input input = InputOf(source);
+    const refhost::ModuleLibrary& module = Module();
+    int systemError = 0;
+    std::string json;
+    {
+        py::gil_scoped_release unlocked;
+        json = InfoJson(module, input.bmp, name, &systemError);
+    }
+    if (systemError != 0) RaiseSystemError(systemError, input.bmp.path);
+    return json;
+}
+
+// The sides a BMP can have; the reader refuses more.
+constexpr py::ssize_t kMaxSide = py::ssize_t{1} << 24;
+
+// What an array holds, checked: uint8, H x W (indices, with a palette of
+// up to 256 entries) or H x W x 3 or 4.
+PictureView PictureOf(const py::object& object, const py::object& palette) {
+    if (!py::isinstance<py::array>(object)) throw py::type_error("the image must be a NumPy array");
+    const py::array array = py::reinterpret_borrow<py::array>(object);
+    if (array.dtype().kind() != 'u' || array.itemsize() != 1)
+        throw py::type_error("the image must be an array of uint8, not " + std::string(py::str(array.dtype())));
+    const py::ssize_t dims = array.ndim();
+    if (dims != 2 && !(dims == 3 && (array.shape(2) == 3 || array.shape(2) == 4)))
+        throw py::value_error("the image must be H x W (palette indices), H x W x 3 (RGB) or H x W x 4 (RGBA)");
+    if (array.shape(0) > kMaxSide || array.shape(1) > kMaxSide)
+        throw py::value_error("the image is larger than a BMP can be (2^24 pixels a side)");
+    PictureView picture;
+    picture.data = static_cast<const uint8_t*>(array.data());
+    picture.height = static_cast<int32_t>(array.shape(0));
+    picture.width = static_cast<int32_t>(array.shape(1));
+    picture.channels = dims == 2 ? 1 : static_cast<int>(array.shape(2));
+    picture.rowStride = array.strides(0);
+    picture.pixelStride = array.strides(1);
+    picture.sampleStride = dims == 3 ? array.strides(2) : 1;
+    if (dims == 2) {
+        if (palette.is_none()) throw py::value_error("an H x W array of palette indices needs a palette");
+        const auto entries = py::array_t<uint8_t, py::array::c_style | py::array::forcecast>::ensure(palette);
+        if (!entries || entries.ndim() != 2 || entries.shape(1) != 3 || entries.shape(0) < 1 || entries.shape(0) > 256)
+            throw py::value_error("the palette must be N x 3 (red, green, blue) with 1 to 256 entries");
+        picture.palette.assign(entries.data(), entries.data() + entries.size());
+    } else if (!palette.is_none()) {
+        throw py::value_error("a palette goes only with an H x W array of palette indices");
+    }
+    return picture;
+}
+
+py::object Write(const py::object& array, const std::string& depthName, const py::object& palette, int32_t xDpi,
+                 int32_t yDpi, const py::object& path) {
+    int32_t depth = kDepth24;
+    if (!tool::ParseDepth(depthName, &depth))
+        throw py::value_error("depth must be \"8\", \"8rle\", \"16\", \"24\" or \"32\", not \"" + depthName + "\"");
+    PictureView picture = PictureOf(array, palette);
+    picture.xDpi = xDpi;
+    picture.yDpi = yDpi;
+    const std::string target = path.is_none() ? std::string() : path.cast<std::string>();
+    const refhost::ModuleLibrary& module = Module();
+    WriteOutcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        outcome = WriteThroughModule(module, picture, depth, path.is_none() ? nullptr : &target);
+    }
+    if (outcome.code != kVekOk) RaiseBmpError(outcome.code, outcome.reason);
+    if (!path.is_none()) return py::none();
+    return py::bytes(reinterpret_cast<const char*>(outcome.bytes.data()), outcome.bytes.size());
+}
+
+// PNG, PPM and PAM files through the tool's own readers and writers, so that
+// conversions give the tool's bytes.
+py::tuple ReadImageFile(const std::string& path) {
+    tool::Image image;
+    std::string error;
+    bool ok;
+    {
+        py::gil_scoped_release unlocked;
+        ok = tool::ReadImageFile(path, &image, &error);
+    }
+    if (!ok) throw py::value_error(error);
+    std::vector<py::ssize_t> shape = {image.height, image.width};
+    if (!image.indexed()) shape.push_back(image.channels);
+    PixelMemory memory = AllocatePixels(image.pixels.size());
+    if (!memory) throw std::bad_alloc();
+    std::memcpy(memory.get(), image.pixels.data(), image.pixels.size());
+    py::object palette = py::none();
+    if (image.indexed()) {
+        std::vector<uint8_t> entries;
+        for (const auto& entry : image.palette) entries.insert(entries.end(), entry.begin(), entry.end());
+        palette = PaletteArray(entries);
+    }
+    return py::make_tuple(ArrayOwning(std::move(memory), shape), palette);
+}
+
+void WriteImageFile(const std::string& path, const py::object& array, const py::object& palette) {
+    const tool::ImageFormat format = tool::FormatOfPath(path);
+    if (format != tool::ImageFormat::Png && format != tool::ImageFormat::Ppm && format != tool::ImageFormat::Pam)
+        throw py::value_error(path + ": the output must end in .png, .ppm or .pam");
+    const PictureView picture = PictureOf(array, palette);
+    tool::Image image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.channels = picture.channels;
+    image.pixels.resize(image.rowBytes() * static_cast<size_t>(image.height));
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            for (int c = 0; c < picture.channels; ++c)
+                image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) *
+                                 static_cast<size_t>(picture.channels) + static_cast<size_t>(c)] =
+                    picture.data[y * picture.rowStride + x * picture.pixelStride + c * picture.sampleStride];
+    for (size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+        image.palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
+    std::string error;
+    bool ok;
+    {
+        py::gil_scoped_release unlocked;
+        ok = tool::WriteImageFile(path, format, image, &error);
+    }
+    if (!ok) throw py::value_error(path + ": " + error);
+}
+
+}  // namespace
+}  // namespace pybmp
+
+PYBIND11_MODULE(_native, m) {
+    using namespace pybmp;
+    m.doc() = "The bridge between the bmpcodec package and the codec module.";
+    py::object errorClass = py::module_::import("bmpcodec._errors").attr("BmpError");
+    bmpErrorClass = errorClass.release();
+
+    m.def("load", &Load, py::arg("path"), "Loads the codec module at path, once for the process.");
+    m.def("read", &Read, py::arg("source"), py::arg("kind"), py::arg("max_pixels"),
+          "Reads a BMP (a path as str, or a bytes-like object): (pixels, palette, dpi, bits_per_pixel, "
+          "compression, header_size).");
+    m.def("info", &Info, py::arg("source"), py::arg("name"),
+          "What `bmpcodec info --json` says of a BMP, as the text of one JSON object.");
+    m.def("write", &Write, py::arg("array"), py::arg("depth"), py::arg("palette"), py::arg("x_dpi"),
+          py::arg("y_dpi"), py::arg("path"),
+          "Writes an array as a BMP: into the file at path, or returned as bytes when path is None.");
+    m.def("read_image_file", &ReadImageFile, py::arg("path"),
+          "A PNG, PPM or PAM file as the bmpcodec tool reads it: (pixels, palette or None).");
+    m.def("write_image_file", &WriteImageFile, py::arg("path"), py::arg("array"), py::arg("palette"),
+          "Writes a PNG, PPM or PAM file (by the path's extension) as the bmpcodec tool writes it.");
+
+    m.attr("ERR_GENERIC") = static_cast<uint32_t>(kErrGeneric);
+    m.attr("ERR_OUT_OF_MEMORY") = static_cast<uint32_t>(kErrOutOfMemory);
+    m.attr("ERR_END_OF_DATA") = static_cast<uint32_t>(kErrEndOfData);
+}

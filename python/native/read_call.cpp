@@ -1,0 +1,158 @@
+#include "read_call.h"
+
+#include "reader/header_parse.h"
+#include "refhost/instance.h"
+#include "refhost/stream_host.h"
+#include "tool/file_report.h"
+#include "tool/refusal_reason.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace pybmp {
+namespace {
+
+// Bytes the caller lends for the call: read in place, never written.
+class BorrowedBytes : public refhost::StreamBackend {
+public:
+    BorrowedBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Open(bool forWriting) override { return !forWriting; }
+    void Close() override {}
+    uint32_t ReadAt(int64_t position, void* buffer, uint32_t count) override {
+        if (position < 0 || static_cast<uint64_t>(position) >= size_) return 0;
+        const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(position));
+        std::memcpy(buffer, data_ + position, n);
+        return static_cast<uint32_t>(n);
+    }
+    uint32_t WriteAt(int64_t, const void*, uint32_t) override { return 0; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The headers, the palette and the masks lie well inside this many bytes.
+constexpr size_t kHeadBytes = 4096;
+
+// The first `limit` bytes of the input (all of it when limit is 0); false
+// with errno kept when a path cannot be opened or read.
+bool InputBytes(const BmpInput& input, size_t limit, std::vector<uint8_t>* bytes, int* systemError) {
+    if (!input.isPath) {
+        const size_t n = limit == 0 ? input.size : std::min(limit, input.size);
+        bytes->assign(input.data, input.data + n);
+        return true;
+    }
+    File file(std::fopen(input.path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        *systemError = errno != 0 ? errno : EIO;
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        const size_t want = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - bytes->size());
+        const size_t n = want == 0 ? 0 : std::fread(buffer, 1, want, file.get());
+        bytes->insert(bytes->end(), buffer, buffer + n);
+        if (n < want || want == 0) break;
+    }
+    if (std::ferror(file.get())) {
+        *systemError = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+uint32_t AddSource(refhost::Environment& env, const BmpInput& input) {
+    if (input.isPath) return env.AddPathSource(input.path);
+    const uint8_t* data = input.data;
+    const size_t size = input.size;
+    return env.AddBackendSource([data, size] { return std::make_unique<BorrowedBytes>(data, size); });
+}
+
+HeaderFacts FactsOf(const std::vector<uint8_t>& head) {
+    const bmp::HeaderParse parse = bmp::ParseBmpHeaders(head.data(), head.size());
+    return {parse.info.bitsPerPixel, tool::CompressionName(parse.info.compression),
+            static_cast<int>(parse.info.headerSize)};
+}
+
+// A fourth byte that is zero in every pixel is one the writer left unused.
+void MakeOpaqueIfAlphaUnused(DecodedImage& image, Want want) {
+    if (image.channels != 4 || image.anyAlpha) return;
+    uint8_t* p = image.pixels.get();
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (want == Want::kAuto) {
+        // In place, front to back: pixel i moves from 4i to 3i, never ahead of itself.
+        for (size_t i = 0; i < count; ++i) std::memmove(p + 3 * i, p + 4 * i, 3);
+        image.channels = 3;
+    } else {
+        for (size_t i = 0; i < count; ++i) p[4 * i + 3] = 255;
+    }
+}
+
+}  // namespace
+
+ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input, Want want,
+                              uint64_t maxPixels) {
+    ReadOutcome outcome;
+    std::vector<uint8_t> head;
+    if (!InputBytes(input, kHeadBytes, &head, &outcome.systemError)) {
+        outcome.reason = std::strerror(outcome.systemError);
+        return outcome;
+    }
+    outcome.facts = FactsOf(head);
+
+    refhost::Environment env(module);
+    ArrayReceptor& receptor = env.Make<ArrayReceptor>(want, maxPixels);
+    {
+        refhost::Instance instance(env);
+        outcome.code = instance.initResult();
+        if (outcome.code == kVekOk) {
+            auto reader = instance.Get<IVekReader>(kIidVekReader, &outcome.code);
+            if (reader) {
+                outcome.code = reader->ops->SetReadSource(reader.get(), AddSource(env, input));
+                if (outcome.code == kVekOk)
+                    outcome.code = reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels);
+            } else if (outcome.code == kVekOk) {
+                outcome.code = kErrGeneric;
+            }
+        }
+    }
+    receptor.Release();
+    const std::string problems = env.Report();
+
+    if (outcome.code == kVekOk && !receptor.ended()) {
+        outcome.code = kErrGeneric;
+        outcome.reason = "the module reported success before the last row";
+    } else if (outcome.code == kVekOk && !problems.empty()) {
+        outcome.code = kErrGeneric;
+        outcome.reason = "the module left host objects out of balance: " + problems;
+    } else if (outcome.code != kVekOk) {
+        if (!receptor.refusal().empty()) {
+            outcome.reason = receptor.refusal();
+        } else {
+            std::vector<uint8_t> whole;
+            int ignored = 0;
+            outcome.reason = InputBytes(input, 0, &whole, &ignored) ? tool::RefusalReason(whole, outcome.code)
+                                                                     : tool::ResultText(outcome.code);
+        }
+    } else {
+        outcome.image = receptor.TakeImage();
+        MakeOpaqueIfAlphaUnused(outcome.image, want);
+    }
+    return outcome;
+}
+
+std::string InfoJson(const refhost::ModuleLibrary& module, const BmpInput& input, const std::string& name,
+                     int* systemError) {
+    std::vector<uint8_t> bytes;
+    if (!InputBytes(input, 0, &bytes, systemError)) return std::string();
+    return tool::ReportJson(tool::ExamineBytes(module, name, bytes));
+}
+
+}  // namespace pybmp
