@@ -44,8 +44,11 @@ VekResult ArrayReceptor::Negotiate(int32_t kindCount, int32_t* kinds, int32_t si
     if (phase_ != Phase::kNegotiate || kindCount < 1 || sizeCount < 1 || orderCount < 1 || kinds == nullptr ||
         sizes == nullptr || orders == nullptr)
         return Refuse(kErrGeneric, "the module broke the receptor protocol: a bad NegotiateFormat");
+    offeredKinds_.assign(kinds, kinds + kindCount);
+    size_ = sizes[0];
     int32_t kind = kinds[0];
     switch (want_) {
+        case Want::kOfferOnly: return Refuse(kErrGeneric, "only the offer was wanted");
         case Want::kAuto: break;
         case Want::kRgb: kind = kPixelRGB; break;
         // RGBA when offered; otherwise RGB, to which the alpha is added here.
@@ -56,7 +59,6 @@ VekResult ArrayReceptor::Negotiate(int32_t kindCount, int32_t* kinds, int32_t si
         return Refuse(kErrGeneric, "the image has no palette: read it as rgb or rgba");
     kinds[0] = kind;
     kind_ = kind;
-    size_ = sizes[0];
     order_ = orders[0];
     phase_ = Phase::kBegin;
     return kVekOk;

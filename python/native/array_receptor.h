@@ -15,8 +15,9 @@
 namespace pybmp {
 
 // What the caller asked for: the reader's first offer, RGB, RGBA (alpha 255
-// added to images that have none), or palette indices.
-enum class Want { kAuto, kRgb, kRgba, kIndexed };
+// added to images that have none), or palette indices; or only what the
+// reader offers (the read then stops after the headers, refused).
+enum class Want { kAuto, kRgb, kRgba, kIndexed, kOfferOnly };
 
 struct DecodedImage {
     int32_t width = 0;
@@ -43,6 +44,9 @@ public:
     VekResult End();
 
     bool ended() const { return phase_ == Phase::kEnded; }
+    // The kinds the reader offered, most wanted first, and the size.
+    const std::vector<int32_t>& offeredKinds() const { return offeredKinds_; }
+    PixelSize offeredSize() const { return size_; }
     // Why this receptor refused the image, when it did; empty otherwise.
     const std::string& refusal() const { return refusal_; }
     // The finished image; only after a read that ended.
@@ -58,6 +62,7 @@ private:
     uint64_t maxPixels_;
     Phase phase_ = Phase::kNegotiate;
     std::string refusal_;
+    std::vector<int32_t> offeredKinds_;
     int32_t kind_ = -1;       // agreed with the reader
     int32_t order_ = kRowsTopDown;
     PixelSize size_{0, 0};

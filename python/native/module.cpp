@@ -135,6 +135,27 @@ py::tuple Read(const py::object& source, const std::string& kind, uint64_t maxPi
                           outcome.facts.compression, outcome.facts.headerSize);
 }
 
+const char* KindName(int32_t kind) {
+    return kind == kPixelIndexed ? "indexed" : kind == kPixelRGBA ? "rgba" : "rgb";
+}
+
+py::tuple Offer(const py::object& source) {
+    Input input = InputOf(source);
+    const refhost::ModuleLibrary& module = Module();
+    OfferOutcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        outcome = OfferThroughModule(module, input.bmp);
+    }
+    if (outcome.systemError != 0) RaiseSystemError(outcome.systemError, input.bmp.path);
+    if (outcome.code != kVekOk) RaiseBmpError(outcome.code, outcome.reason);
+    py::list kinds;
+    for (int32_t kind : outcome.kinds) kinds.append(KindName(kind));
+    const HeaderFacts& facts = outcome.facts;
+    return py::make_tuple(kinds, outcome.size.width, outcome.size.height, facts.bitsPerPixel, facts.compression,
+                          facts.headerSize, py::make_tuple(facts.xDpi, facts.yDpi), PaletteArray(facts.palette));
+}
+
 std::string Info(const py::object& source, const std::string& name) {
     Input input = InputOf(source);
     const refhost::ModuleLibrary& module = Module();
@@ -268,6 +289,9 @@ PYBIND11_MODULE(_native, m) {
     m.def("read", &Read, py::arg("source"), py::arg("kind"), py::arg("max_pixels"),
           "Reads a BMP (a path as str, or a bytes-like object): (pixels, palette, dpi, bits_per_pixel, "
           "compression, header_size).");
+    m.def("offer", &Offer, py::arg("source"),
+          "What the reader offers for a BMP, from its headers alone: (kinds, width, height, bits_per_pixel, "
+          "compression, header_size, the file's (x, y) dpi or zeros, its palette).");
     m.def("info", &Info, py::arg("source"), py::arg("name"),
           "What `bmpcodec info --json` says of a BMP, as the text of one JSON object.");
     m.def("write", &Write, py::arg("array"), py::arg("depth"), py::arg("palette"), py::arg("x_dpi"),

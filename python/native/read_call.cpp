@@ -75,10 +75,45 @@ uint32_t AddSource(refhost::Environment& env, const BmpInput& input) {
     return env.AddBackendSource([data, size] { return std::make_unique<BorrowedBytes>(data, size); });
 }
 
-HeaderFacts FactsOf(const std::vector<uint8_t>& head) {
+// What the headers of `input` say; false (errno and its text kept) when a
+// path cannot be read.
+bool LearnFacts(const BmpInput& input, HeaderFacts* facts, int* systemError, std::string* reason) {
+    std::vector<uint8_t> head;
+    if (!InputBytes(input, kHeadBytes, &head, systemError)) {
+        *reason = std::strerror(*systemError);
+        return false;
+    }
     const bmp::HeaderParse parse = bmp::ParseBmpHeaders(head.data(), head.size());
-    return {parse.info.bitsPerPixel, tool::CompressionName(parse.info.compression),
-            static_cast<int>(parse.info.headerSize)};
+    const bmp::BmpHeaderInfo& info = parse.info;
+    *facts = HeaderFacts{info.bitsPerPixel, tool::CompressionName(info.compression),
+                         static_cast<int>(info.headerSize), info.xDpi, info.yDpi, {}};
+    for (int32_t i = 0; i < info.entryCount && i < kPaletteSlots; ++i) {
+        facts->palette.push_back(static_cast<uint8_t>(info.palette[i].red >> 8));
+        facts->palette.push_back(static_cast<uint8_t>(info.palette[i].green >> 8));
+        facts->palette.push_back(static_cast<uint8_t>(info.palette[i].blue >> 8));
+    }
+    return true;
+}
+
+// ReadImage of `input` into `receptor` through a new instance of the module;
+// every object of the read is released when it returns.
+VekResult ReadInto(refhost::Environment& env, const BmpInput& input, ArrayReceptor& receptor) {
+    refhost::Instance instance(env);
+    VekResult result = instance.initResult();
+    if (result != kVekOk) return result;
+    auto reader = instance.Get<IVekReader>(kIidVekReader, &result);
+    if (!reader) return result != kVekOk ? result : kErrGeneric;
+    result = reader->ops->SetReadSource(reader.get(), AddSource(env, input));
+    if (result != kVekOk) return result;
+    return reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels);
+}
+
+// Why the module refused `input`, in plain words.
+std::string RefusalOf(const BmpInput& input, VekResult code, const ArrayReceptor& receptor) {
+    if (!receptor.refusal().empty()) return receptor.refusal();
+    std::vector<uint8_t> whole;
+    int ignored = 0;
+    return InputBytes(input, 0, &whole, &ignored) ? tool::RefusalReason(whole, code) : tool::ResultText(code);
 }
 
 // A fourth byte that is zero in every pixel is one the writer left unused.
@@ -100,29 +135,11 @@ void MakeOpaqueIfAlphaUnused(DecodedImage& image, Want want) {
 ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input, Want want,
                               uint64_t maxPixels) {
     ReadOutcome outcome;
-    std::vector<uint8_t> head;
-    if (!InputBytes(input, kHeadBytes, &head, &outcome.systemError)) {
-        outcome.reason = std::strerror(outcome.systemError);
-        return outcome;
-    }
-    outcome.facts = FactsOf(head);
+    if (!LearnFacts(input, &outcome.facts, &outcome.systemError, &outcome.reason)) return outcome;
 
     refhost::Environment env(module);
     ArrayReceptor& receptor = env.Make<ArrayReceptor>(want, maxPixels);
-    {
-        refhost::Instance instance(env);
-        outcome.code = instance.initResult();
-        if (outcome.code == kVekOk) {
-            auto reader = instance.Get<IVekReader>(kIidVekReader, &outcome.code);
-            if (reader) {
-                outcome.code = reader->ops->SetReadSource(reader.get(), AddSource(env, input));
-                if (outcome.code == kVekOk)
-                    outcome.code = reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels);
-            } else if (outcome.code == kVekOk) {
-                outcome.code = kErrGeneric;
-            }
-        }
-    }
+    outcome.code = ReadInto(env, input, receptor);
     receptor.Release();
     const std::string problems = env.Report();
 
@@ -133,17 +150,28 @@ ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInp
         outcome.code = kErrGeneric;
         outcome.reason = "the module left host objects out of balance: " + problems;
     } else if (outcome.code != kVekOk) {
-        if (!receptor.refusal().empty()) {
-            outcome.reason = receptor.refusal();
-        } else {
-            std::vector<uint8_t> whole;
-            int ignored = 0;
-            outcome.reason = InputBytes(input, 0, &whole, &ignored) ? tool::RefusalReason(whole, outcome.code)
-                                                                     : tool::ResultText(outcome.code);
-        }
+        outcome.reason = RefusalOf(input, outcome.code, receptor);
     } else {
         outcome.image = receptor.TakeImage();
         MakeOpaqueIfAlphaUnused(outcome.image, want);
+    }
+    return outcome;
+}
+
+OfferOutcome OfferThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input) {
+    OfferOutcome outcome;
+    if (!LearnFacts(input, &outcome.facts, &outcome.systemError, &outcome.reason)) return outcome;
+    refhost::Environment env(module);
+    ArrayReceptor& receptor = env.Make<ArrayReceptor>(Want::kOfferOnly, 0);
+    const VekResult code = ReadInto(env, input, receptor);
+    receptor.Release();
+    outcome.kinds = receptor.offeredKinds();
+    outcome.size = receptor.offeredSize();
+    if (!outcome.kinds.empty()) {
+        outcome.code = kVekOk;
+    } else {
+        outcome.code = code != kVekOk ? code : kErrGeneric;
+        outcome.reason = RefusalOf(input, outcome.code, receptor);
     }
     return outcome;
 }

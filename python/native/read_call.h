@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pybmp {
 
@@ -27,6 +28,8 @@ struct HeaderFacts {
     int bitsPerPixel = 0;
     std::string compression;  // as `bmpcodec info` names it
     int headerSize = 0;
+    int32_t xDpi = 0, yDpi = 0;    // 0 when the file gives none
+    std::vector<uint8_t> palette;  // red, green, blue of each entry the file fills
 };
 
 struct ReadOutcome {
@@ -42,6 +45,19 @@ struct ReadOutcome {
 // with alpha 255 for kRgba. Images of more than `maxPixels` are refused.
 ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input, Want want,
                               uint64_t maxPixels);
+
+// What the reader offers for `input` (the read stops after the headers):
+// the kinds, most wanted first, and the size. Fails as a read would when
+// the headers are refused.
+struct OfferOutcome {
+    VekResult code = kErrGeneric;
+    std::string reason;
+    int systemError = 0;
+    std::vector<int32_t> kinds;
+    PixelSize size{0, 0};
+    HeaderFacts facts;
+};
+OfferOutcome OfferThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input);
 
 // The JSON object of `bmpcodec info --json` for `input`; `name` stands in
 // its "file" field.
