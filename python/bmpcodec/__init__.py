@@ -12,7 +12,6 @@ works, so that threads read and write in parallel.
 ``bmpcodec.pillow.register()`` makes Pillow read and write BMPs through the
 module; ``python3 -m bmpcodec.batch`` converts many files on a Dask cluster.
 """
-import itertools
 import json
 import os
 
@@ -20,6 +19,7 @@ import numpy as np
 
 from . import _layout
 from ._errors import BmpError
+from ._files import pending_output
 from . import _native
 
 __all__ = ["BmpError", "Image", "info", "read", "write", "MAX_PIXELS", "ERR_GENERIC", "ERR_OUT_OF_MEMORY",
@@ -79,20 +79,23 @@ class Image:
 
 
 def _bytes_or_path(source):
-    """A path as str, or an object lending its bytes; a binary file object is
-    read from where it stands to its end."""
+    """A path as str, or an object lending its bytes (bytes, bytearray,
+    memoryview, any other buffer); a binary file object is read from where it
+    stands to its end."""
     if isinstance(source, (str, os.PathLike)):
         return os.fsdecode(os.fspath(source))
-    if isinstance(source, (bytes, bytearray, memoryview)):
-        return source
     reader = getattr(source, "read", None)
     if reader is not None:
         data = reader()
         if not isinstance(data, (bytes, bytearray, memoryview)):
             raise TypeError("the file object must be opened in binary mode")
         return data
-    raise TypeError(f"a BMP source is a path, bytes, bytearray, memoryview or binary file object, "
-                    f"not {type(source).__name__}")
+    try:
+        memoryview(source)
+    except TypeError:
+        raise TypeError(f"a BMP source is a path, bytes, bytearray, memoryview or binary file object, "
+                        f"not {type(source).__name__}") from None
+    return source
 
 
 def read(source, kind="auto"):
@@ -146,16 +149,6 @@ def _dpi_of(dpi):
     return x, y
 
 
-_temporary_names = itertools.count()
-
-
-def temporary_path(target, tag=""):
-    """A hidden name beside ``target`` for its content until it is complete
-    (the same folder, so that the final rename stays on one file system)."""
-    folder, name = os.path.split(target)
-    return os.path.join(folder, f".{name}.partial-{tag}{os.getpid()}-{next(_temporary_names)}")
-
-
 def write(array, target=None, depth="24", palette=None, dpi=None):
     """Writes an image as a BMP through the module.
 
@@ -169,6 +162,22 @@ def write(array, target=None, depth="24", palette=None, dpi=None):
     A path is written to a temporary file beside it that replaces it only
     when complete: a failed write leaves an existing file untouched.
     """
+    if target is not None and not isinstance(target, (str, os.PathLike)) and not hasattr(target, "write"):
+        raise TypeError(f"a target is None, a path or a binary file object, not {type(target).__name__}")
+    if not isinstance(target, (str, os.PathLike)):
+        data = _encode(array, None, depth, palette, dpi)
+        if target is None:
+            return data
+        target.write(data)
+        return None
+    with pending_output(os.fsdecode(os.fspath(target))) as temporary:
+        _encode(array, temporary, depth, palette, dpi)
+    return None
+
+
+def _encode(array, path, depth="24", palette=None, dpi=None):
+    """write() without the temporary file: into ``path`` as it is, or
+    returned as bytes when ``path`` is None."""
     pixels = np.asarray(array)
     if pixels.dtype != np.uint8:
         raise TypeError(f"the image must be an array of uint8, not {pixels.dtype}")
@@ -176,25 +185,4 @@ def write(array, target=None, depth="24", palette=None, dpi=None):
         raise ValueError("an H x W array of palette indices needs a palette")
     entries = _palette_of(palette, pixels if pixels.ndim == 2 else None)
     x_dpi, y_dpi = _dpi_of(dpi)
-    depth = str(depth)
-    if target is None or not isinstance(target, (str, os.PathLike)):
-        data = _native.write(pixels, depth, entries, x_dpi, y_dpi, None)
-        if target is None:
-            return data
-        if not hasattr(target, "write"):
-            raise TypeError(f"a target is None, a path or a binary file object, not {type(target).__name__}")
-        target.write(data)
-        return None
-    path = os.fsdecode(os.fspath(target))
-    temporary = temporary_path(path)
-    try:
-        # Made here first, so that a folder that is missing or closed to us
-        # gives the system's own error.
-        with open(temporary, "xb"):
-            pass
-        _native.write(pixels, depth, entries, x_dpi, y_dpi, temporary)
-        os.replace(temporary, path)
-    finally:
-        if os.path.lexists(temporary):
-            os.remove(temporary)
-    return None
+    return _native.write(pixels, str(depth), entries, x_dpi, y_dpi, path)

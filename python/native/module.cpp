@@ -249,10 +249,11 @@ py::tuple ReadImageFile(const std::string& path) {
     return py::make_tuple(ArrayOwning(std::move(memory), shape), palette);
 }
 
-void WriteImageFile(const std::string& path, const py::object& array, const py::object& palette) {
-    const tool::ImageFormat format = tool::FormatOfPath(path);
+void WriteImageFile(const std::string& path, const std::string& formatName, const py::object& array,
+                    const py::object& palette) {
+    const tool::ImageFormat format = tool::FormatOfPath("x." + formatName);
     if (format != tool::ImageFormat::Png && format != tool::ImageFormat::Ppm && format != tool::ImageFormat::Pam)
-        throw py::value_error(path + ": the output must end in .png, .ppm or .pam");
+        throw py::value_error("the format must be png, ppm or pam, not " + formatName);
     const PictureView picture = PictureOf(array, palette);
     tool::Image image;
     image.width = picture.width;
@@ -273,7 +274,7 @@ void WriteImageFile(const std::string& path, const py::object& array, const py::
         py::gil_scoped_release unlocked;
         ok = tool::WriteImageFile(path, format, image, &error);
     }
-    if (!ok) throw py::value_error(path + ": " + error);
+    if (!ok) throw py::value_error(error);
 }
 
 }  // namespace
@@ -299,8 +300,8 @@ PYBIND11_MODULE(_native, m) {
           "Writes an array as a BMP: into the file at path, or returned as bytes when path is None.");
     m.def("read_image_file", &ReadImageFile, py::arg("path"),
           "A PNG, PPM or PAM file as the bmpcodec tool reads it: (pixels, palette or None).");
-    m.def("write_image_file", &WriteImageFile, py::arg("path"), py::arg("array"), py::arg("palette"),
-          "Writes a PNG, PPM or PAM file (by the path's extension) as the bmpcodec tool writes it.");
+    m.def("write_image_file", &WriteImageFile, py::arg("path"), py::arg("format"), py::arg("array"),
+          py::arg("palette"), "Writes a PNG, PPM or PAM file (format \"png\", ...) as the bmpcodec tool writes it.");
 
     m.attr("ERR_GENERIC") = static_cast<uint32_t>(kErrGeneric);
     m.attr("ERR_OUT_OF_MEMORY") = static_cast<uint32_t>(kErrOutOfMemory);
