@@ -98,7 +98,7 @@ VekResult ArrayReceptor::Begin(const PixelImageInfo* info) {
                                            std::to_string(maxPixels_));
     const uint64_t bytes = pixels * static_cast<uint64_t>(image.channels);
     if (bytes > SIZE_MAX) return Refuse(kErrOutOfMemory, "the image does not fit in memory");
-    image.pixels = AllocatePixels(static_cast<size_t>(bytes));
+    image.pixels = PixelMemory::Allocate(static_cast<size_t>(bytes));
     if (!image.pixels) return Refuse(kErrOutOfMemory, "out of memory for the image");
 
     if (kind_ == kPixelIndexed) {

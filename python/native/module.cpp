@@ -103,9 +103,11 @@ Want WantOf(const std::string& kind) {
 
 // An array that owns `memory`: NumPy frees it with the array.
 py::array ArrayOwning(PixelMemory memory, const std::vector<py::ssize_t>& shape) {
-    py::capsule owner(memory.get(), [](void* p) { FreePixels()(static_cast<uint8_t*>(p)); });
-    uint8_t* data = memory.release();
-    return py::array(py::dtype::of<uint8_t>(), shape, data, owner);
+    uint8_t* data = memory.get();
+    auto owner = std::make_unique<PixelMemory>(std::move(memory));
+    py::capsule capsule(owner.get(), [](void* p) { delete static_cast<PixelMemory*>(p); });
+    owner.release();
+    return py::array(py::dtype::of<uint8_t>(), shape, data, capsule);
 }
 
 py::array PaletteArray(const std::vector<uint8_t>& palette) {
@@ -237,7 +239,7 @@ py::tuple ReadImageFile(const std::string& path) {
     if (!ok) throw py::value_error(error);
     std::vector<py::ssize_t> shape = {image.height, image.width};
     if (!image.indexed()) shape.push_back(image.channels);
-    PixelMemory memory = AllocatePixels(image.pixels.size());
+    PixelMemory memory = PixelMemory::Allocate(image.pixels.size());
     if (!memory) throw std::bad_alloc();
     std::memcpy(memory.get(), image.pixels.data(), image.pixels.size());
     py::object palette = py::none();
