@@ -310,16 +310,17 @@ def test_an_unused_fourth_byte_reads_as_opaque(fourth, auto_kind):
     assert np.array_equal(rgba[..., 3], pixels[..., 3] if fourth != 0 else np.full((5, 6), 255))
 
 
-def _runs_alongside(call):
-    """Whether another Python thread runs while `call` is inside the module."""
-    inside = []
+def _longest_pause_of_others(call):
+    """The longest stretch of `call`, as a share of it, in which another
+    Python thread could not run: near 1 when `call` keeps the interpreter."""
+    window = []
     stamps = []
     done = threading.Event()
 
     def work():
         start = time.perf_counter()
         call()
-        inside.append((start, time.perf_counter()))
+        window.extend((start, time.perf_counter()))
         done.set()
 
     worker = threading.Thread(target=work)
@@ -327,15 +328,16 @@ def _runs_alongside(call):
     while not done.is_set():
         stamps.append(time.perf_counter())
     worker.join()
-    start, end = inside[0]
-    return sum(start < stamp < end for stamp in stamps)
+    start, end = window
+    inside = [start] + [stamp for stamp in stamps if start < stamp < end] + [end]
+    return max(b - a for a, b in zip(inside, inside[1:])) / (end - start)
 
 
 def test_the_interpreter_is_let_go_while_the_module_works():
-    big = noise((2048, 2048, 3), 11)
+    big = noise((4096, 4096, 3), 11)
     data = bmpcodec.write(big)
-    assert _runs_alongside(lambda: [bmpcodec.read(data) for _ in range(5)]) > 0
-    assert _runs_alongside(lambda: [bmpcodec.write(big, depth="8rle") for _ in range(2)]) > 0
+    assert _longest_pause_of_others(lambda: bmpcodec.read(data)) < 0.5
+    assert _longest_pause_of_others(lambda: bmpcodec.write(big, depth="8rle")) < 0.5
 
 
 def test_threads_reading_and_writing_at_once_get_what_they_get_alone():
