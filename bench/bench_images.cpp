@@ -39,33 +39,33 @@ std::vector<uint8_t> BandedIndices(int32_t width, int32_t height) {
 }
 
 Bytes MakeFile(Stored stored, int32_t width, int32_t height) {
-    fixtures::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+    fixtures::BmpFields bmpFields;
+    bmpFields.width = width;
+    bmpFields.height = height;
     switch (stored) {
-        case Stored::k24: spec.bitsPerPixel = 24; break;
-        case Stored::k32: spec.bitsPerPixel = 32; break;
-        case Stored::k16x555: spec.bitsPerPixel = 16; break;
+        case Stored::k24: bmpFields.bitsPerPixel = 24; break;
+        case Stored::k32: bmpFields.bitsPerPixel = 32; break;
+        case Stored::k16x555: bmpFields.bitsPerPixel = 16; break;
         case Stored::k16x565:
-            spec.bitsPerPixel = 16;
-            spec.compression = 3;
-            spec.masks = {0xF800, 0x07E0, 0x001F};
+            bmpFields.bitsPerPixel = 16;
+            bmpFields.compression = 3;
+            bmpFields.masks = {0xF800, 0x07E0, 0x001F};
             break;
-        case Stored::k8: spec.bitsPerPixel = 8; break;
-        case Stored::k4: spec.bitsPerPixel = 4; break;
-        case Stored::k1: spec.bitsPerPixel = 1; break;
-        case Stored::kRle8: spec.bitsPerPixel = 8; break;
+        case Stored::k8: bmpFields.bitsPerPixel = 8; break;
+        case Stored::k4: bmpFields.bitsPerPixel = 4; break;
+        case Stored::k1: bmpFields.bitsPerPixel = 1; break;
+        case Stored::kRle8: bmpFields.bitsPerPixel = 8; break;
     }
-    if (spec.bitsPerPixel <= 8) spec.palette = Palette(1u << spec.bitsPerPixel);
+    if (bmpFields.bitsPerPixel <= 8) bmpFields.palette = Palette(1u << bmpFields.bitsPerPixel);
     if (stored == Stored::kRle8) {
-        spec.compression = 1;
+        bmpFields.compression = 1;
         std::vector<uint8_t> indices = BandedIndices(width, height);
-        spec.pixels = fixtures::EncodeRle8(indices.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        bmpFields.pixels = fixtures::EncodeRle8(indices.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     } else {
-        const size_t rowBytes = fixtures::StoredRowBytes(width, spec.bitsPerPixel);
-        spec.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), spec.bitsPerPixel);
+        const size_t rowBytes = fixtures::StoredRowBytes(width, bmpFields.bitsPerPixel);
+        bmpFields.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), bmpFields.bitsPerPixel);
     }
-    return fixtures::BuildBmp(spec);
+    return fixtures::BuildBmp(bmpFields);
 }
 
 refhost::SourceImage RgbPicture(int32_t width, int32_t height) {

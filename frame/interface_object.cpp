@@ -4,6 +4,7 @@
 #include "frame/new_handler.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace bmp {
 namespace {
@@ -25,12 +26,13 @@ void* AllocateRetrying(uint32_t size, HostAllocator* allocator) {
     }
 }
 
-VekResult NewInterfaceObject(HostObject* owner, const void* table, void** out) {
+VekResult NewInterfaceObject(HostObject* owner, const void* table, void** out, uint32_t objectBytes) {
     if (out == nullptr) return kErrGeneric;
     *out = nullptr;
     if (owner == nullptr || owner->allocator == nullptr) return kErrGeneric;
-    void* block = AllocateRetrying(sizeof(InterfaceObject), owner->allocator);
+    void* block = AllocateRetrying(objectBytes, owner->allocator);
     if (block == nullptr) return kErrOutOfMemory;
+    std::memset(block, 0, objectBytes);
     auto* object = static_cast<InterfaceObject*>(block);
     object->table = table;
     object->owner = owner;

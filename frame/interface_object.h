@@ -21,13 +21,16 @@ static_assert(sizeof(InterfaceObject) == 12, "an interface object is 12 bytes wi
 int32_t LiveObjectCount();
 
 // Calls the host allocator, and while it returns null runs the process-wide
-// new handler and tries again; null when no handler is installed. A handler
-// that throws ends the retry with that exception.
+// new handler and tries again; null when no handler is installed or the
+// handler gives up. A handler that throws ends the retry with that exception.
 void* AllocateRetrying(uint32_t size, HostAllocator* allocator);
 
 // Makes an interface object with `table` for `owner` and stores it (or null)
 // in *out. 0, kErrOutOfMemory, or kErrGeneric for a null owner or out cell.
-VekResult NewInterfaceObject(HostObject* owner, const void* table, void** out);
+// An interface whose object carries more than the InterfaceObject fields
+// (which come first) gives its size; the bytes after them start zero.
+VekResult NewInterfaceObject(HostObject* owner, const void* table, void** out,
+                             uint32_t objectBytes = sizeof(InterfaceObject));
 
 // Slots 0-2 shared by all five interfaces.
 VekResult InterfaceQueryInterface(void* self, const VekGuid* iid, void** out);

@@ -6,7 +6,8 @@
 namespace bmp {
 
 // Runs the installed new handler once and answers true, or answers false
-// when none is installed. A handler may throw std::bad_alloc.
+// when none is installed or the handler gives up (a C runtime handler that
+// returns 0). A handler may throw std::bad_alloc.
 bool RunNewHandler(uint32_t size);
 
 }  // namespace bmp

@@ -29,10 +29,9 @@ bool RunNewHandler(uint32_t size) {
         handler();
         return true;
     }
-    if (CrtNewHandler handler = ProcessNewHandler()) {
-        handler(size);
-        return true;
-    }
+    // Such a handler answers 0 when it could free nothing: trying again
+    // would only call it again.
+    if (CrtNewHandler handler = ProcessNewHandler()) return handler(size) != 0;
     return false;
 }
 

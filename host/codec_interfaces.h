@@ -112,6 +112,9 @@ enum {
 };
 #define kPropKeyBitsPerPixel "PixelFormat_BitsPerPixel"
 #define kPropKeyCompression "PixelFormat_Compression"
+/* kPropBool, size 1: 32-bit output with a 124-byte header, bit fields and an
+ * alpha mask. Optional: a list without it means 0 (off). */
+#define kPropKeyAlphaBitFields "PixelFormat_AlphaBitFields"
 
 /* The format name the host is asked to look up for BMP streams. */
 #define kVekCfFormat_TranslateBMP "kVekCfFormat_TranslateBMP"

@@ -21,7 +21,7 @@
 
 #include "host_services.h"
 
-/* {6D1B2A40-5C3E-4F7A-9B21-3E8C4D0A7F15}: this system's own id. */
+/* {6D1B2A40-5C3E-4F7A-9B21-3E8C4D0A7F15}: the module's own id for the host's dialog service. */
 static const VekGuid kIidHostDialogService = {0x6D1B2A40u, 0x5C3E, 0x4F7A, {0x9B, 0x21, 0x3E, 0x8C, 0x4D, 0x0A, 0x7F, 0x15}};
 
 /* A window rectangle in screen pixels; right and bottom are exclusive. */

@@ -49,8 +49,8 @@ static const VekResult kErrCancelled = VEK_RESULT(0x80045208u);    /* the user c
 /* ProbeFile answers 1 for a readable file that is not a BMP. */
 static const VekResult kProbeNotBmp = 1;
 
-/* A table slot that this system never calls. Hosts fill such slots with any
- * function; the module never calls through them. */
+/* A slot of a host table that the module never calls: hosts may fill it
+ * with any function. */
 typedef VekResult(VEK_CALL *VekUnusedSlot)(void *self);
 
 #endif

@@ -1,7 +1,8 @@
 // A palette turned, once per image, into tables of finished output bytes:
 // the colour of every index, and for 1-, 2- and 4-bit images the colours of
 // every source byte's 8, 4 or 2 pixels together, so that one lookup and one
-// copy make several pixels. Fast equivalents of ExpandIndexed1..8.
+// copy make several pixels. The tests compare them with a plain reference
+// that expands one index at a time.
 #pragma once
 
 #include "pixels/pixel_receptor.h"

@@ -46,7 +46,7 @@ typedef struct PixelFormatInfo {
     int32_t pixelKind;
     int16_t components;     /* 3 RGB, 4 RGBA, 1 indexed */
     int16_t componentBits;  /* 8, or the bits of an index (1, 2, 4, 8) */
-    int32_t reserved;       /* zero when this system fills it; never read */
+    int32_t reserved;       /* zero when the module fills it; never read */
     int32_t importantCount; /* palette entries in use; 0 without a palette */
     int32_t entryCount;     /* palette entries filled from entry 0; 0 without a palette */
     PaletteEntry16 palette[kPaletteSlots];

@@ -36,13 +36,6 @@ void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint3
 void UnpackMasked32ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                           uint32_t blueMask, uint32_t alphaMask);
 
-// Packed palette indices (leftmost pixel in the top bits) to RGB bytes from
-// the 256 palette slots of `format`.
-void ExpandIndexed8(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
-void ExpandIndexed4(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
-void ExpandIndexed2(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
-void ExpandIndexed1(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFormatInfo* format);
-
 // RGB bytes to stored 16-bit 5-5-5 pixels: the low 3 bits of each component
 // are dropped, bit 15 is zero.
 void PackRGB555(uint8_t* dst, const uint8_t* src, uint32_t count);

@@ -2,32 +2,17 @@
 // needs to negotiate, announce and read the rows.
 #pragma once
 
+#include "format/bmp_format.h"
 #include "pixels/pixel_receptor.h"
 
 #include <cstdint>
 
 namespace bmp {
 
-enum : uint32_t {
-    kCompressionNone = 0,
-    kCompressionRle8 = 1,
-    kCompressionRle4 = 2,
-    kCompressionBitFields = 3,       // Huffman 1D in the OS/2 header
-    kCompressionJpegOrRle24 = 4,     // an embedded JPEG; RLE24 in the OS/2 header
-    kCompressionPng = 5,             // an embedded PNG
-    kCompressionAlphaBitFields = 6,  // bit fields with an alpha mask
-};
-
-enum : uint32_t {
-    kFileHeaderBytes = 14,
-    kInfoHeaderCopyBytes = 40,  // the information header as handed to the RLE codec
-    kLargestHeaderBytes = 124,  // the largest information header the format defines
-};
-
 struct BmpHeaderInfo {
     uint32_t headerSize = 0;    // of the information header: 12, 16 to 64, 108 or 124
-    int32_t width = 0;          // pixels per row, 0..kMaxDimension
-    int32_t height = 0;         // rows, 0..kMaxDimension
+    int32_t width = 0;          // pixels per row, 0..kMaxReadDimension
+    int32_t height = 0;         // rows, 0..kMaxReadDimension
     int32_t rowOrder = kRowsBottomUp;  // order of the rows in the file
     uint16_t bitsPerPixel = 0;  // 1, 2, 4, 8, 16, 24 or 32
     uint32_t compression = kCompressionNone;
@@ -41,7 +26,7 @@ struct BmpHeaderInfo {
     int32_t entryCount = 0;      // palette entries filled from the file
     // Slots from entryCount on are black (all zero).
     PaletteEntry16 palette[kPaletteSlots] = {};
-    uint8_t infoHeader[kInfoHeaderCopyBytes] = {};  // as read; zero beyond a shorter header
+    uint8_t infoHeader[kInfoHeaderBytes] = {};  // as read, for the RLE codec; zero beyond a shorter header
 
     uint32_t storedRowBytes = 0;  // one row in the file, padding included
     uint32_t pixelOffset = 0;     // the file header's pixel-data offset, as stored

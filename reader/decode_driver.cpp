@@ -75,7 +75,7 @@ void FillImageInfo(const BmpHeaderInfo& header, int32_t kind, PixelImageInfo* in
     format.pixelKind = kind;
     format.components = static_cast<int16_t>(kind == kPixelRGB ? 3 : kind == kPixelRGBA ? 4 : 1);
     format.componentBits = static_cast<int16_t>(kind == kPixelIndexed ? header.bitsPerPixel : 8);
-    // Within kMaxRowBytes: the width is at most kMaxDimension.
+    // Within kMaxRowBytes: the width is at most kMaxReadDimension.
     info->pixelRowBytes = static_cast<int32_t>(RowBytes(static_cast<uint32_t>(header.width),
                                                         static_cast<uint32_t>(format.componentBits),
                                                         static_cast<uint32_t>(format.components)));

@@ -7,7 +7,20 @@ namespace {
 
 // The fields of the 40-byte header, which every later header begins with.
 constexpr HeaderLayout WithInfoFields(uint32_t size, CompressionCodes codes, uint8_t masksHeld) {
-    return {size, true, {4, 4}, {8, 4}, {14, 2}, {16, 4}, {24, 4}, {28, 4}, {32, 4}, {36, 4}, 4, codes, masksHeld};
+    const HeaderField* f = kInfoHeaderFields;
+    return {size,
+            true,
+            f[kInfoWidth],
+            f[kInfoHeight],
+            f[kInfoBitCount],
+            f[kInfoCompression],
+            f[kInfoXPixelsPerMetre],
+            f[kInfoYPixelsPerMetre],
+            f[kInfoColoursUsed],
+            f[kInfoColoursImportant],
+            4,
+            codes,
+            masksHeld};
 }
 
 struct LayoutRow {

@@ -9,12 +9,6 @@
 namespace bmp {
 namespace {
 
-uint32_t Load(const uint8_t* block, HeaderField field) {
-    uint32_t value = 0;
-    for (uint32_t i = field.bytes; i-- > 0;) value = (value << 8) | block[field.offset + i];
-    return value;
-}
-
 // pixels per metre x 0.0254 + 0.5, toward zero, in exact integer arithmetic:
 // floating point gives 63 or 64 for 2500 depending on the FPU.
 int32_t DotsPerInch(uint32_t pixelsPerMetre) {
@@ -72,18 +66,14 @@ void SetDefaultMasks(BmpHeaderInfo* info) {
     }
 }
 
-uint32_t LoadMask(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t LoadMask(const uint8_t* p) { return LoadLittle(p, 4); }
 
 bool IsBitFields(uint32_t compression) {
     return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
 }
 
-// Masks in the order they are stored, from this offset of the header on:
+// Masks in the order they are stored, from kMasksOffset of the header on:
 // red, green, blue, alpha.
-constexpr uint32_t kMasksOffset = 40;
 constexpr uint32_t kAlphaMaskIndex = 3;
 uint32_t& Mask(BmpHeaderInfo* info, uint32_t index) {
     uint32_t* masks[] = {&info->redMask, &info->greenMask, &info->blueMask, &info->alphaMask};
@@ -99,17 +89,17 @@ uint32_t MasksStored(uint32_t compression) {
 
 ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset) {
     if (block[0] != 'B' || block[1] != 'M') return ReadStatus::Fail(ReadFault::kMalformed, "no BMP signature");
-    *pixelOffset = Load(block, {10, 4});
+    *pixelOffset = LoadField(block, kFileHeaderFields[kFilePixelOffset]);
     return ReadStatus::Ok();
 }
 
 ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, BmpHeaderInfo* info,
                             ColorTablePlan* table) {
     info->headerSize = layout.size;
-    std::memcpy(info->infoHeader, block, std::min<uint32_t>(layout.size, kInfoHeaderCopyBytes));
+    std::memcpy(info->infoHeader, block, std::min<uint32_t>(layout.size, kInfoHeaderBytes));
 
-    uint32_t width = Load(block, layout.width);
-    uint32_t height = Load(block, layout.height);
+    uint32_t width = LoadField(block, layout.width);
+    uint32_t height = LoadField(block, layout.height);
     info->rowOrder = kRowsBottomUp;
     if (layout.signedDimensions) {
         if (static_cast<int32_t>(width) < 0) return ReadStatus::Fail(ReadFault::kMalformed, "negative width");
@@ -119,7 +109,7 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
             height = 0u - height;
         }
     }
-    if (width > kMaxDimension || height > kMaxDimension)
+    if (width > kMaxReadDimension || height > kMaxReadDimension)
         return ReadStatus::Fail(ReadFault::kTooLarge, "width or height above 2^24");
     // Rows without a single pixel: no reader shows such a file, and it would
     // cost a host millions of calls for an image of no bytes at all.
@@ -127,21 +117,21 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
     info->width = static_cast<int32_t>(width);
     info->height = static_cast<int32_t>(height);
 
-    uint32_t bits = Load(block, layout.bitCount);
+    uint32_t bits = LoadField(block, layout.bitCount);
     if (!IsBitCount(bits)) return ReadStatus::Fail(ReadFault::kUnsupported, "bits per pixel not 1, 2, 4, 8, 16, 24 or 32");
     info->bitsPerPixel = static_cast<uint16_t>(bits);
-    info->compression = Load(block, layout.compression);
+    info->compression = LoadField(block, layout.compression);
     ReadStatus status = CheckCompression(info->compression, bits, layout.codes);
     if (!status.ok()) return status;
     if (!FitsWithin(RowBytes(width, bits), kMaxRowBytes, &info->storedRowBytes))
         return ReadStatus::Fail(ReadFault::kTooLarge, "stored row too large");
 
-    info->xDpi = DotsPerInch(Load(block, layout.xPixelsPerMetre));
-    info->yDpi = DotsPerInch(Load(block, layout.yPixelsPerMetre));
+    info->xDpi = DotsPerInch(LoadField(block, layout.xPixelsPerMetre));
+    info->yDpi = DotsPerInch(LoadField(block, layout.yPixelsPerMetre));
 
     // The colour table: `stored` entries in the file, of which at most 2^bits
     // are a palette; at 16, 24 and 32 bits all of them are skipped.
-    uint32_t colorsUsed = Load(block, layout.colorsUsed);
+    uint32_t colorsUsed = LoadField(block, layout.colorsUsed);
     uint32_t stored = colorsUsed;
     uint32_t entries = 0;
     info->importantCount = 0;
@@ -149,7 +139,7 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
         uint32_t slots = 1u << bits;
         if (stored == 0) stored = slots;
         entries = std::min(stored, slots);
-        uint32_t important = Load(block, layout.colorsImportant);
+        uint32_t important = LoadField(block, layout.colorsImportant);
         if (important == 0) important = slots;
         info->importantCount = static_cast<int32_t>(std::min(important, slots));
     }

@@ -12,12 +12,8 @@
 
 namespace bmp {
 
-// One information header layout: where each field sits and how wide it is
-// (a field of width 0 is absent and reads as 0). New layouts are new rows.
-struct HeaderField {
-    uint8_t offset;
-    uint8_t bytes;  // 0, 2 or 4
-};
+// One information header layout: where each field sits and how wide it is.
+// New layouts are new rows.
 // What the compression codes above 2 mean: bit fields and embedded images
 // in the Windows headers, Huffman and RLE24 coding in the two-dimensional
 // OS/2 header.
@@ -80,13 +76,5 @@ public:
 // Reads and checks every header and the colour table from the first byte of
 // the file and leaves the source at the first stored row.
 ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info);
-
-// The same parse over a whole file in memory, for tools that print why a
-// file is refused.
-struct HeaderParse {
-    ReadStatus status;
-    BmpHeaderInfo info;
-};
-HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size);
 
 }  // namespace bmp

@@ -21,11 +21,11 @@ ReadStatus ReadBlock(HeaderSource& source, uint8_t* dst, uint32_t count, const c
 // right at that end.
 ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, BmpHeaderInfo* info) {
     uint32_t tableEnd = 0;
-    if (!FitsWithin(source.position() + table.skipBytes, kMaxPosition, &tableEnd))
+    if (!FitsWithin(source.position() + table.skipBytes, kMaxStreamPosition, &tableEnd))
         return ReadStatus::Fail(ReadFault::kTooLarge, "colour table reaches beyond 2^31 bytes");
     bool honoured = info->pixelOffset == tableEnd;
     // An offset beyond what a stream can address is past its end.
-    if (info->pixelOffset > tableEnd && info->pixelOffset <= kMaxPosition) {
+    if (info->pixelOffset > tableEnd && info->pixelOffset <= kMaxStreamPosition) {
         ReadStatus status = source.ProbeAt(info->pixelOffset, &honoured);
         if (!status.ok()) return status;
     }
@@ -33,33 +33,6 @@ ReadStatus FindPixelStart(HeaderSource& source, const ColorTablePlan& table, Bmp
     if (source.position() == info->pixelStart) return ReadStatus::Ok();
     return source.MoveTo(info->pixelStart);
 }
-
-class SpanSource : public HeaderSource {
-public:
-    SpanSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    ReadStatus Read(uint8_t* dst, uint32_t count) override {
-        if (position_ > size_ || size_ - position_ < count)
-            return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
-        if (count != 0) std::memcpy(dst, data_ + position_, count);
-        position_ += count;
-        return ReadStatus::Ok();
-    }
-    ReadStatus ProbeAt(uint32_t position, bool* present) override {
-        position_ = position;
-        *present = position < size_;
-        return ReadStatus::Ok();
-    }
-    ReadStatus MoveTo(uint32_t position) override {
-        position_ = position;
-        return ReadStatus::Ok();
-    }
-    uint32_t position() const override { return static_cast<uint32_t>(position_); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -72,8 +45,7 @@ ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
     uint8_t header[kLargestHeaderBytes] = {};
     status = ReadBlock(source, header, 4, "file ends inside the information header");
     if (!status.ok()) return status;
-    uint32_t size = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-                    (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+    uint32_t size = LoadField(header, kInfoHeaderFields[kInfoSize]);
     const std::optional<HeaderLayout> layout = FindHeaderLayout(size);
     if (!layout) return ReadStatus::Fail(ReadFault::kMalformed, "unknown information header size");
     status = ReadBlock(source, header + 4, layout->size - 4, "file ends inside the information header");
@@ -93,11 +65,5 @@ ReadStatus ParseHeaders(HeaderSource& source, BmpHeaderInfo* info) {
     return FindPixelStart(source, table, info);
 }
 
-HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
-    HeaderParse parse;
-    SpanSource source(data, size);
-    parse.status = ParseHeaders(source, &parse.info);
-    return parse;
-}
 
 }  // namespace bmp

@@ -19,24 +19,4 @@ VekResult ResultCodeOf(const ReadStatus& status) {
     return kErrGeneric;
 }
 
-const char* FaultName(ReadFault fault) {
-    switch (fault) {
-        case ReadFault::kNone:
-            return "ok";
-        case ReadFault::kMalformed:
-            return "malformed";
-        case ReadFault::kUnsupported:
-            return "unsupported";
-        case ReadFault::kTooLarge:
-            return "too large";
-        case ReadFault::kTruncated:
-            return "truncated";
-        case ReadFault::kProtocol:
-            return "protocol";
-        case ReadFault::kHost:
-            return "host failure";
-    }
-    return "unknown";
-}
-
 }  // namespace bmp

@@ -30,7 +30,5 @@ struct ReadStatus {
 
 // The result code a refusal is reported with.
 VekResult ResultCodeOf(const ReadStatus& status);
-// "malformed", "unsupported", "too large", "truncated", ...
-const char* FaultName(ReadFault fault);
 
 }  // namespace bmp

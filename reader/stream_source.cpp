@@ -24,7 +24,7 @@ ReadStatus StreamHeaderSource::MoveTo(uint32_t position) {
         haveBase_ = true;
     }
     int64_t target = base_ + position;
-    if (target < 0 || target > static_cast<int64_t>(kMaxPosition))
+    if (target < 0 || target > static_cast<int64_t>(kMaxStreamPosition))
         return ReadStatus::Fail(ReadFault::kTooLarge, "position beyond 2^31 bytes");
     VekResult result = stream_->ops->SetPosition(stream_, static_cast<int32_t>(target));
     if (result != kVekOk) return ReadStatus::Host(result, "the stream failed to move");

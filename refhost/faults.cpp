@@ -6,7 +6,7 @@ const char* HostOpName(HostOp op) {
     static const char* const kNames[] = {
         "Allocate",     "CreateHostObject",   "CreateList",       "GetProperty", "SetProperty", "CreateEntry",
         "LookupFormat", "CreateSourceStream", "CreateFileStream", "GetFilePath", "Open",        "Read",
-        "Peek",         "Write",              "GetPosition",      "SetPosition",
+        "Peek",         "Write",              "GetPosition",      "SetPosition", "Flush",       "Close",
     };
     static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(HostOp::Count), "one name per operation");
     return kNames[static_cast<size_t>(op)];

@@ -27,6 +27,10 @@ enum class HostOp {
     Write,
     GetPosition,
     SetPosition,
+    // A failed Flush or Close still flushes or closes: it reports that the
+    // bytes may not have reached the file.
+    Flush,
+    Close,
     Count
 };
 

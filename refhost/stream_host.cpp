@@ -167,7 +167,8 @@ VekResult StreamHost::Close() {
     backend_->Close();
     env_.ledger().StreamClosed(id_);
     open_ = false;
-    return kVekOk;
+    const FaultDecision fault = env_.faults().Next(HostOp::Close);
+    return fault.fail ? fault.code : kVekOk;
 }
 
 VekResult StreamHost::Read(void* buffer, uint32_t count, uint32_t* got, bool peek) {
@@ -236,7 +237,8 @@ VekResult StreamHost::SetPosition(int32_t position) {
 VekResult StreamHost::Flush() {
     if (!CheckAlive("Flush")) return kErrGeneric;
     if (open_) backend_->Flush();
-    return kVekOk;
+    const FaultDecision fault = env_.faults().Next(HostOp::Flush);
+    return fault.fail ? fault.code : kVekOk;
 }
 
 }  // namespace refhost

@@ -4,6 +4,7 @@
 // for its whole life.
 #pragma once
 
+#include "format/bmp_format.h"
 #include "host/host_files.h"
 #include "pixels/pixel_receptor.h"
 
@@ -14,8 +15,6 @@ namespace bmp {
 struct RleDecodeState;
 struct RleEncodeState;
 class RleRowOutput;
-
-enum { kInfoHeaderBytes = 40 };
 
 class RleCodec {
 public:
@@ -37,9 +36,6 @@ public:
     VekResult BeginEncode();
     VekResult EncodeRow(const uint8_t* row, uint32_t count);
     VekResult GetEncodedSize(uint32_t* size) const;
-
-    HostStream* stream() const { return stream_; }
-    const uint8_t* header() const { return header_; }
 
 private:
     void CloseEncoderOutput();

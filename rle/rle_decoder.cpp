@@ -1,7 +1,7 @@
 #include "rle/rle_decoder.h"
 
 #include "pixels/row_kernels.h"
-#include "reader/checked_size.h"
+#include "format/bmp_format.h"
 
 #include <algorithm>
 #include <cstring>

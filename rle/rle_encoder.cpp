@@ -1,6 +1,6 @@
 #include "rle/rle_encoder.h"
 
-#include "pixels/row_padding.h"
+#include "format/bmp_format.h"
 #include "rle/byte_scan.h"
 
 #include <new>
@@ -8,13 +8,9 @@
 namespace bmp {
 namespace {
 
-uint32_t ReadLittle(const uint8_t* bytes, uint32_t width) {
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < width; ++i) value |= uint32_t{bytes[i]} << (8 * i);
-    return value;
+uint32_t HeaderValue(const uint8_t* header, InfoHeaderField field) {
+    return LoadField(header, kInfoHeaderFields[field]);
 }
-
-constexpr int32_t kMaxDimension = 65535;  // rows and pixel counts are 16-bit fields
 
 }  // namespace
 
@@ -144,10 +140,13 @@ VekResult RleEncodeState::Run(const uint8_t* header) {
     for (;;) {
         switch (step) {
             case EncodeStep::kValidate: {
-                const int32_t width = static_cast<int32_t>(ReadLittle(header + 4, 4));
-                const int32_t height = static_cast<int32_t>(ReadLittle(header + 8, 4));
-                if (ReadLittle(header, 4) != kInfoHeaderBytes || ReadLittle(header + 16, 4) > 2 || width < 1 ||
-                    width > kMaxDimension || height < 1 || height > kMaxDimension || ReadLittle(header + 14, 2) != 8)
+                // Rows and pixel counts are kept in 16 bits.
+                const int32_t width = static_cast<int32_t>(HeaderValue(header, kInfoWidth));
+                const int32_t height = static_cast<int32_t>(HeaderValue(header, kInfoHeight));
+                if (HeaderValue(header, kInfoSize) != kInfoHeaderBytes ||
+                    HeaderValue(header, kInfoCompression) > kCompressionRle4 || width < 1 ||
+                    width > kMaxRleDimension || height < 1 || height > kMaxRleDimension ||
+                    HeaderValue(header, kInfoBitCount) != 8)
                     return kErrGeneric;
                 rowsLeft = static_cast<uint16_t>(height);
                 rowPixels = static_cast<uint16_t>(width);

@@ -3,7 +3,7 @@
 // the 32-bit position range, before anything is written.
 #include "tests/support/writer_fixture.h"
 #include "writer/bmp_headers.h"
-#include "writer/palette332.h"
+#include "writer/dither/palette332.h"
 #include "writer/stored_layout.h"
 
 #include <climits>
@@ -63,6 +63,35 @@ TEST_CASE("each depth's file and information headers, byte for byte") {
         CHECK(testing::Hex(Prefix(bytes, 54)) == c.headers);
         if (c.depth == kDepth8RLE)
             CHECK(testing::Hex(Bytes(bytes.begin() + 1078, bytes.end())) == "03 04 00 00 00 03 01 02 03 00 00 01");
+    }
+}
+
+TEST_CASE("32-bit output with alpha bit fields: a 124-byte header, four masks, sRGB; other depths ignore the option") {
+    WriterFixture fixture;
+    const SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, 3, 2, 7);
+    const Bytes bytes = fixture.WriteAlphaBitFields(image);
+    REQUIRE(bytes.size() == 14u + 124u + 24u);
+    const std::string zeros12 = "00 00 00 00 00 00 00 00 00 00 00 00";
+    CHECK(testing::Hex(Prefix(bytes, 138)) ==
+          "42 4D A2 00 00 00 00 00 00 00 8A 00 00 00 "                            // file header, pixels at 138
+          "7C 00 00 00 03 00 00 00 02 00 00 00 01 00 20 00 03 00 00 00 18 00 00 00 "  // 124 bytes, bit fields
+          "12 0B 00 00 12 0B 00 00 00 00 00 00 00 00 00 00 "
+          "00 00 FF 00 00 FF 00 00 FF 00 00 00 00 00 00 FF "  // red, green, blue, alpha masks
+          "42 47 52 73 " +                                    // sRGB
+              zeros12 + " " + zeros12 + " " + zeros12 + " " + zeros12 +  // end points and gamma
+              " 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");        // intent; no profile
+    // The same pixels as plain 32-bit output, after the longer header.
+    const Bytes plain = fixture.Write(image, kDepth32Alpha);
+    CHECK(Bytes(bytes.begin() + 138, bytes.end()) == Bytes(plain.begin() + 54, plain.end()));
+
+    for (int32_t depth : {kDepth8, kDepth8RLE, kDepth16, kDepth24}) {
+        CAPTURE(depth);
+        const SourceImage rgb = SmallRgb();
+        REQUIRE(fixture.SetOptions(depth, true) == kVekOk);
+        fixture.writer->ops->SetPixelSource(fixture.writer.get(), fixture.Source(rgb).get());
+        auto file = refhost::MakeMemoryFile();
+        REQUIRE(refhost::WriteToMemory(fixture.env, fixture.writer.get(), file) == kVekOk);
+        CHECK(file->bytes == fixture.Write(rgb, depth));
     }
 }
 
@@ -160,23 +189,24 @@ TEST_CASE("the stored layout is checked against the 32-bit position range, divid
         {"rows whose product overflows 64 bits", kDepth32Alpha, INT32_MAX, INT32_MAX, 0,
          LayoutRefusal::kBeyondStreamRange},
         {"one row longer than the range", kDepth32Alpha, 0x20000000, 1, 0, LayoutRefusal::kBeyondStreamRange},
-        {"headers alone past the range", kDepth8, 0, 0, INT32_MAX - 1000, LayoutRefusal::kBeyondStreamRange},
-        {"width 0", kDepth24, 0, 5, 0, LayoutRefusal::kNone},
-        {"negative width", kDepth24, -1, 5, 0, LayoutRefusal::kNegativeSize},
-        {"negative height", kDepth16, 5, -1, 0, LayoutRefusal::kNegativeSize},
+        {"headers alone past the range", kDepth8, 1, 1, INT32_MAX - 1000, LayoutRefusal::kBeyondStreamRange},
+        {"width 0", kDepth24, 0, 5, 0, LayoutRefusal::kEmptyOrNegative},
+        {"height 0", kDepth32Alpha, 5, 0, 0, LayoutRefusal::kEmptyOrNegative},
+        {"negative width", kDepth24, -1, 5, 0, LayoutRefusal::kEmptyOrNegative},
+        {"negative height", kDepth16, 5, -1, 0, LayoutRefusal::kEmptyOrNegative},
         {"RLE8 width 65535", kDepth8RLE, 65535, 1, 0, LayoutRefusal::kNone},
         {"RLE8 width 65536", kDepth8RLE, 65536, 1, 0, LayoutRefusal::kRleDimensions},
         {"RLE8 height 65536", kDepth8RLE, 1, 65536, 0, LayoutRefusal::kRleDimensions},
-        {"RLE8 height 0", kDepth8RLE, 4, 0, 0, LayoutRefusal::kRleDimensions},
+        {"RLE8 height 0", kDepth8RLE, 4, 0, 0, LayoutRefusal::kEmptyOrNegative},
     };
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         bmp::StoredLayout layout{};
-        CHECK(bmp::ComputeStoredLayout(c.depth, c.width, c.height, c.start, &layout) == c.want);
+        CHECK(bmp::ComputeStoredLayout({c.depth, false}, c.width, c.height, c.start, &layout) == c.want);
         if (c.want == LayoutRefusal::kNone) CHECK(int64_t{layout.start} + layout.fileSize <= INT32_MAX);
     }
     bmp::StoredLayout layout{};
-    REQUIRE(bmp::ComputeStoredLayout(kDepth24, 21845, 32767, 0, &layout) == LayoutRefusal::kNone);
+    REQUIRE(bmp::ComputeStoredLayout({kDepth24, false}, 21845, 32767, 0, &layout) == LayoutRefusal::kNone);
     CHECK(layout.fileSize == 2147418166);
     CHECK(bmp::StoredRowPosition(layout, 0) == 54 + 32766 * 65536);
     CHECK(bmp::StoredRowPosition(layout, 32766) == 54);
@@ -194,6 +224,10 @@ TEST_CASE("an image whose file would pass the position range is refused before a
         {"8-bit, whose palette alone would not fit", kDepth8, 1, 1, INT32_MAX - 1000},
         {"RLE8 wider than 65535", kDepth8RLE, 65536, 1, 0},
         {"negative height", kDepth24, 3, -2, 0},
+        // What the module writes it must read: a BMP of no pixels is not one.
+        {"0 wide", kDepth24, 0, 2, 0},
+        {"0 high, 8-bit", kDepth8, 3, 0, 0},
+        {"0 high, 32-bit", kDepth32Alpha, 3, 0, 0},
     };
     for (const Case& c : cases) {
         INFO(std::string(c.name));

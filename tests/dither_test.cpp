@@ -3,7 +3,7 @@
 // that two threads writing at once each get the bytes they would get alone.
 #include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
-#include "writer/dither332.h"
+#include "writer/dither/dither332.h"
 
 #include <atomic>
 
@@ -51,8 +51,12 @@ Bytes Dither(DitherGenerator& generator, const std::vector<uint8_t>& rgb, int32_
 }
 
 std::vector<uint8_t> Repeat(uint8_t r, uint8_t g, uint8_t b, size_t count) {
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < count; ++i) rgb.insert(rgb.end(), {r, g, b});
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[3 * i] = r;
+        rgb[3 * i + 1] = g;
+        rgb[3 * i + 2] = b;
+    }
     return rgb;
 }
 
@@ -127,14 +131,16 @@ TEST_CASE("seeding at any row index matches the generator stepped plainly") {
     }
 }
 
-TEST_CASE("each thread starts with a fresh generator") {
+TEST_CASE("a generator's rows depend on its own earlier rows, never on another generator's") {
     const std::vector<uint8_t> grey = Repeat(128, 128, 128, 4);
-    Bytes onMain(4), first(4), second(4);
-    for (int i = 0; i < 3; ++i) bmp::DitherRGBTo332(onMain.data(), grey.data(), 4, 9);  // this thread moves on
-    testing::RunOnFreshThread([&] { bmp::DitherRGBTo332(first.data(), grey.data(), 4, 0); });
-    testing::RunOnFreshThread([&] { bmp::DitherRGBTo332(second.data(), grey.data(), 4, 0); });
+    Bytes moved(4), first(4), second(4);
+    bmp::DitherGenerator busy;
+    for (int i = 0; i < 3; ++i) bmp::DitherRow(busy, moved.data(), grey.data(), 4, 9);
+    bmp::DitherGenerator fresh;
+    bmp::DitherRow(fresh, first.data(), grey.data(), 4, 0);
     CHECK(first == Bytes{142, 113, 142, 113});
-    CHECK(second == first);
+    bmp::DitherRow(busy, second.data(), grey.data(), 4, 0);
+    CHECK(second != first);  // where the busy generator stands makes a difference
 }
 
 namespace {

@@ -6,9 +6,11 @@
 // ends exactly where the row ends, so that a read past it shows under ASan.
 #include "pixels/palette_lookup.h"
 #include "pixels/row_converters.h"
+#include "tests/support/expand_indexed_reference.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
-#include "writer/dither332.h"
+#include "tests/support/dither_reference.h"
+#include "writer/dither/dither332.h"
 
 #include <doctest/doctest.h>
 
@@ -98,7 +100,7 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
     if (level == bmp::BestCpuLevel()) {
         using Expand = void (*)(uint8_t*, const uint8_t*, uint32_t, const PixelFormatInfo*);
         const std::pair<uint32_t, Expand> expands[] = {
-            {1, bmp::ExpandIndexed1}, {2, bmp::ExpandIndexed2}, {4, bmp::ExpandIndexed4}, {8, bmp::ExpandIndexed8}};
+            {1, testing::ExpandIndexed1}, {2, testing::ExpandIndexed2}, {4, testing::ExpandIndexed4}, {8, testing::ExpandIndexed8}};
         for (const auto& [bits, expand] : expands) {
             auto lookup = std::make_shared<bmp::PaletteLookup>(format, bits);
             cases.push_back({"palette lookup, " + std::to_string(bits) + " bits", bits, 3,
@@ -166,7 +168,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowAt(level, fast, d, s, count, row); },
                     source, srcOffset, 1, width, width);
                 const Bytes want = Run(
-                    [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowPlain(plain, d, s, count, row); }, source,
+                    [&](uint8_t* d, const uint8_t* s, uint32_t) { testing::DitherRowPlain(plain, d, s, count, row); }, source,
                     srcOffset, 1, width, width);
                 REQUIRE(have == want);
                 REQUIRE(fast.index() == plain.index());

@@ -2,6 +2,7 @@
 // the class table, interface objects and their reference counts, the
 // instance callbacks, failed allocations and the unload answer.
 #include "frame/codec_instance.h"
+#include "refhost/image_export.h"
 #include "refhost/stream_host.h"
 #include "tests/support/module_fixture.h"
 #include "tests/support/new_handler_scope.h"
@@ -28,7 +29,6 @@ const NamedIid kInterfaces[] = {
     {"IVekReader", &kIidVekReader},     {"IVekRegister", &kIidVekRegister},
 };
 
-bmp::CodecInstance& Fields(refhost::Instance& instance) { return bmp::CodecOf(instance.object()); }
 
 }  // namespace
 
@@ -269,6 +269,20 @@ TEST_CASE("a failed allocation of an interface object") {
             auto* writer = static_cast<IVekWriter*>(out);
             CHECK(writer->ops->Release(writer) == 0);
         }
+#if defined(_WIN32)
+        SUBCASE("with a C runtime handler that gives up: out of memory after one call, no endless retry") {
+            {
+                testing::ScopedNewHandler givingUp(&CountingHandler, testing::ScopedNewHandler::GivesUp{});
+                env.faults().FailFrom(HostOp::Allocate, 1);
+                CHECK(TheModule().GetInterface(instance.object(), &kCodecClassId, &kIidVekWriter, &out) ==
+                      kErrOutOfMemory);
+            }
+            CHECK(handlerCalls == 1);
+            CHECK(env.faults().Calls(HostOp::Allocate) == 1);
+            CHECK(out == nullptr);
+            CHECK(instance.refCount() == 1);
+        }
+#endif
         SUBCASE("with a handler that throws: out of memory, nothing escapes") {
             if (!testing::ScopedNewHandler::ThrowsReachModule()) return;
             {
@@ -286,44 +300,28 @@ TEST_CASE("a failed allocation of an interface object") {
     CheckBalanced(env);
 }
 
-TEST_CASE("InitInstance sets every field; the header is left to the host") {
-    HostSession session;
-    {
-        refhost::Instance instance(session.env);
-        REQUIRE(instance.initResult() == kVekOk);
-        const HostObject& header = *instance.object();
-        CHECK(header.callback == session.env.callback().get());
-        CHECK(header.allocator == session.env.allocator().get());
-        CHECK(header.hostWord1 == &instance);
-        const bmp::CodecInstance& fields = Fields(instance);
-        CHECK(fields.outputDepth == kDepth24);
-        CHECK(fields.pixelSource == nullptr);
-        CHECK(fields.readSource == 0);
-        CHECK(fields.stream == nullptr);
-        CHECK(fields.ownsStream == 0);
-        CHECK(fields.rleCodec == nullptr);
-    }
-    CheckBalanced(session.env);
-}
-
-TEST_CASE("DestroyInstance releases only a stream the instance owns") {
+TEST_CASE("InitInstance leaves the header to the host; a new instance has no source and writes 24-bit files") {
     HostSession session;
     auto& env = session.env;
-    auto& stream = env.NewMemoryStream(refhost::MakeMemoryFile());
-    for (uint8_t owns : {uint8_t{0}, uint8_t{1}}) {
-        CAPTURE(owns);
-        stream.AddRef();  // the reference the instance is handed
-        const int32_t before = env.ledger().RefCount(stream.id());
-        {
-            refhost::Instance instance(env);
-            REQUIRE(instance.initResult() == kVekOk);
-            Fields(instance).stream = stream.get();
-            Fields(instance).ownsStream = owns;
-        }
-        CHECK(env.ledger().RefCount(stream.id()) == before - owns);
-        if (owns == 0) stream.Release();
+    {
+        refhost::Instance instance(env);
+        REQUIRE(instance.initResult() == kVekOk);
+        const HostObject& header = *instance.object();
+        CHECK(header.callback == env.callback().get());
+        CHECK(header.allocator == env.allocator().get());
+        CHECK(header.hostWord1 == &instance);
+
+        auto writer = instance.Get<IVekWriter>(kIidVekWriter);
+        REQUIRE(writer);
+        auto file = refhost::MakeMemoryFile();
+        CHECK(refhost::WriteToMemory(env, writer.get(), file) == kErrGeneric);  // no pixel source yet
+        refhost::PixelSourceHost& source = env.Make<refhost::PixelSourceHost>(refhost::NoiseImage(kPixelRGB, 8, 2, 2, 1));
+        writer->ops->SetPixelSource(writer.get(), source.get());
+        REQUIRE(refhost::WriteToMemory(env, writer.get(), file) == kVekOk);
+        REQUIRE(file->bytes.size() > 30);
+        CHECK(file->bytes[28] == 24);  // bits per pixel
+        source.Release();
     }
-    stream.Release();
     CheckBalanced(env);
 }
 

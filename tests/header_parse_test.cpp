@@ -1,6 +1,6 @@
 // Header parsing as pure functions over bytes: fields, palettes, masks,
 // where the rows start, and each refusal with its reason.
-#include "reader/header_parse.h"
+#include "reader/inspect/headers_in_memory.h"
 #include "tests/support/bmp_builder.h"
 
 #include <doctest/doctest.h>
@@ -11,7 +11,7 @@
 using bmp::BmpHeaderInfo;
 using bmp::ParseBmpHeaders;
 using bmp::ReadFault;
-using fixtures::BmpSpec;
+using fixtures::BmpFields;
 using fixtures::Bytes;
 
 namespace {
@@ -25,14 +25,14 @@ std::vector<fixtures::Rgb> Entries(uint32_t count) {
     return palette;
 }
 
-BmpSpec Paletted(uint16_t bits, uint32_t entries) {
-    BmpSpec spec;
-    spec.width = 8;
-    spec.height = 2;
-    spec.bitsPerPixel = bits;
-    spec.palette = Entries(entries);
-    spec.pixels.assign(2 * fixtures::StoredRowBytes(8, bits), 0x11);
-    return spec;
+BmpFields Paletted(uint16_t bits, uint32_t entries) {
+    BmpFields bmpFields;
+    bmpFields.width = 8;
+    bmpFields.height = 2;
+    bmpFields.bitsPerPixel = bits;
+    bmpFields.palette = Entries(entries);
+    bmpFields.pixels.assign(2 * fixtures::StoredRowBytes(8, bits), 0x11);
+    return bmpFields;
 }
 
 }  // namespace
@@ -52,11 +52,11 @@ TEST_CASE("dimensions and row order") {
                            Row{16, 10, 10, kRowsBottomUp}, Row{16, -10, 10, kRowsTopDown}}) {
         CAPTURE(row.headerSize);
         CAPTURE(row.storedHeight);
-        BmpSpec spec;
-        spec.headerSize = row.headerSize;
-        spec.width = 3;
-        spec.height = row.storedHeight;
-        auto parse = Parse(fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.headerSize = row.headerSize;
+        bmpFields.width = 3;
+        bmpFields.height = row.storedHeight;
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.width == 3);
         CHECK(parse.info.height == row.height);
@@ -69,51 +69,51 @@ TEST_CASE("dimensions and row order") {
 TEST_CASE("palette sizes, colours important, and where the rows start") {
     struct Row {
         const char* name;
-        BmpSpec spec;
+        BmpFields bmpFields;
         int32_t entries;
         int32_t important;
         uint32_t start;
     };
-    BmpSpec used16 = Paletted(8, 16);
+    BmpFields used16 = Paletted(8, 16);
     used16.colorsUsed = 16;
-    BmpSpec used300 = Paletted(8, 300);
+    BmpFields used300 = Paletted(8, 300);
     used300.colorsUsed = 300;
     used300.pixelOffset = 0;  // no help from the offset: the surplus is skipped
-    BmpSpec important40 = Paletted(4, 16);
+    BmpFields important40 = Paletted(4, 16);
     important40.colorsImportant = 40;
-    BmpSpec important5 = important40;
+    BmpFields important5 = important40;
     important5.colorsImportant = 5;
-    BmpSpec table24;  // a colour table on a 24-bit file
+    BmpFields table24;  // a colour table on a 24-bit file
     table24.colorsUsed = 2;
     table24.palette = Entries(2);
     table24.pixelOffset = 0;
     table24.pixels = {1, 2, 3, 0};
-    BmpSpec gap = Paletted(8, 256);
+    BmpFields gap = Paletted(8, 256);
     gap.gap = 6;
-    BmpSpec coreFull = Paletted(8, 256);
+    BmpFields coreFull = Paletted(8, 256);
     coreFull.headerSize = 12;
-    BmpSpec coreShort = Paletted(8, 252);  // the offset says 252 entries
+    BmpFields coreShort = Paletted(8, 252);  // the offset says 252 entries
     coreShort.headerSize = 12;
-    BmpSpec coreNoHint = coreShort;  // no plausible offset: 2^bits entries
+    BmpFields coreNoHint = coreShort;  // no plausible offset: 2^bits entries
     coreNoHint.pixelOffset = 0;
-    BmpSpec core2 = Paletted(2, 4);
+    BmpFields core2 = Paletted(2, 4);
     core2.headerSize = 12;
-    BmpSpec core24;
+    BmpFields core24;
     core24.headerSize = 12;
     core24.pixels = {1, 2, 3, 0};
-    BmpSpec v5 = Paletted(4, 16);
+    BmpFields v5 = Paletted(4, 16);
     v5.headerSize = 124;
-    BmpSpec v4used = used16;
+    BmpFields v4used = used16;
     v4used.headerSize = 108;
-    BmpSpec os2 = Paletted(8, 256);  // 4-byte entries, as in every header but the core one
+    BmpFields os2 = Paletted(8, 256);  // 4-byte entries, as in every header but the core one
     os2.headerSize = 64;
-    BmpSpec os2Used = Paletted(8, 5);
+    BmpFields os2Used = Paletted(8, 5);
     os2Used.headerSize = 36;  // the shortest form with colours used
     os2Used.colorsUsed = 5;
     os2Used.colorsImportant = 3;  // cut off: not read
-    BmpSpec os2Short = Paletted(8, 252);  // no colours used: the offset says 252 entries
+    BmpFields os2Short = Paletted(8, 252);  // no colours used: the offset says 252 entries
     os2Short.headerSize = 16;
-    BmpSpec os2NoHint = os2Short;
+    BmpFields os2NoHint = os2Short;
     os2NoHint.pixelOffset = 0;
     const Row rows[] = {
         {"8 bits, colours used 0", Paletted(8, 256), 256, 256, 54 + 1024},
@@ -138,7 +138,7 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
-        auto parse = Parse(fixtures::BuildBmp(row.spec));
+        auto parse = Parse(fixtures::BuildBmp(row.bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.entryCount == row.entries);
         CHECK(parse.info.importantCount == row.important);
@@ -149,11 +149,11 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
 TEST_CASE("palette entries are widened; slots not in the file are black") {
     for (uint32_t headerSize : {40u, 12u, 64u, 36u, 124u}) {
         CAPTURE(headerSize);
-        BmpSpec spec = Paletted(4, 3);
-        spec.headerSize = headerSize;
-        spec.colorsUsed = 3;
+        BmpFields bmpFields = Paletted(4, 3);
+        bmpFields.headerSize = headerSize;
+        bmpFields.colorsUsed = 3;
         // (The core header has no colours used: the offset says 3 entries.)
-        auto parse = Parse(fixtures::BuildBmp(spec));
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.entryCount == 3);
         const PaletteEntry16& third = parse.info.palette[2];  // after two entries of this header's size
@@ -169,7 +169,7 @@ TEST_CASE("palette entries are widened; slots not in the file are black") {
 }
 
 TEST_CASE("bit-field masks, default masks and resolutions") {
-    BmpSpec fields;
+    BmpFields fields;
     fields.bitsPerPixel = 16;
     fields.compression = 3;
     fields.masks = {0xF800, 0x07E0, 0x001F};
@@ -182,7 +182,7 @@ TEST_CASE("bit-field masks, default masks and resolutions") {
     CHECK(parse.info.entryCount == 0);
     CHECK(parse.info.pixelStart == 66);
 
-    BmpSpec plain16 = fields;
+    BmpFields plain16 = fields;
     plain16.compression = 0;
     plain16.masks.clear();
     parse = Parse(fixtures::BuildBmp(plain16));
@@ -191,7 +191,7 @@ TEST_CASE("bit-field masks, default masks and resolutions") {
     CHECK(parse.info.greenMask == 0x03E0);
     CHECK(parse.info.blueMask == 0x001F);
 
-    BmpSpec plain32 = plain16;
+    BmpFields plain32 = plain16;
     plain32.bitsPerPixel = 32;
     plain32.headerSize = 12;
     parse = Parse(fixtures::BuildBmp(plain32));
@@ -204,11 +204,11 @@ TEST_CASE("bit-field masks, default masks and resolutions") {
         int32_t pixelsPerMetre, dpi;
     };
     for (Dpi row : {Dpi{2835, 72}, Dpi{3780, 96}, Dpi{2500, 64}, Dpi{19, 0}, Dpi{20, 1}, Dpi{-3780, -95}}) {
-        BmpSpec spec;
-        spec.xPixelsPerMetre = row.pixelsPerMetre;
-        spec.yPixelsPerMetre = row.pixelsPerMetre;
-        spec.pixels = {0, 0, 0, 0};
-        parse = Parse(fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.xPixelsPerMetre = row.pixelsPerMetre;
+        bmpFields.yPixelsPerMetre = row.pixelsPerMetre;
+        bmpFields.pixels = {0, 0, 0, 0};
+        parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.xDpi == row.dpi);
         CHECK(parse.info.yDpi == row.dpi);
@@ -256,14 +256,14 @@ TEST_CASE("masks by header size and compression: held, following the header, or 
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
-        BmpSpec spec;
-        spec.headerSize = row.headerSize;
-        spec.bitsPerPixel = row.bits;
-        spec.compression = row.compression;
-        spec.headerMasks = row.held;
-        spec.masks = row.after;
-        spec.pixels.assign(4, 0);
-        auto parse = Parse(fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.headerSize = row.headerSize;
+        bmpFields.bitsPerPixel = row.bits;
+        bmpFields.compression = row.compression;
+        bmpFields.headerMasks = row.held;
+        bmpFields.masks = row.after;
+        bmpFields.pixels.assign(4, 0);
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.redMask == row.red);
         CHECK(parse.info.greenMask == row.green);
@@ -289,14 +289,14 @@ TEST_CASE("a colour profile is passed over by the pixel-data offset and never re
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
-        BmpSpec spec;
-        spec.headerSize = 124;
-        spec.colorSpace = 0x4D424544;  // 'MBED'
-        spec.profileOffset = row.profileOffset;
-        spec.profileSize = row.profileSize;
-        spec.gap = row.gap;
-        spec.pixels = {1, 2, 3, 0};
-        auto parse = Parse(fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.headerSize = 124;
+        bmpFields.colorSpace = 0x4D424544;  // 'MBED'
+        bmpFields.profileOffset = row.profileOffset;
+        bmpFields.profileSize = row.profileSize;
+        bmpFields.gap = row.gap;
+        bmpFields.pixels = {1, 2, 3, 0};
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.pixelStart == row.start);
     }
@@ -320,12 +320,12 @@ TEST_CASE("the pixel-data offset is honoured only at or after the colour table a
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
-        BmpSpec spec;
-        spec.colorsUsed = row.colorsUsed;
-        spec.palette = Entries(row.colorsUsed == 2 ? 2 : 0);
-        spec.pixelOffset = row.offset;
-        spec.pixels = {1, 2, 3, 0};
-        auto parse = Parse(fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.colorsUsed = row.colorsUsed;
+        bmpFields.palette = Entries(row.colorsUsed == 2 ? 2 : 0);
+        bmpFields.pixelOffset = row.offset;
+        bmpFields.pixels = {1, 2, 3, 0};
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
         REQUIRE(parse.status.ok());
         CHECK(parse.info.pixelStart == row.start);
         CHECK(parse.info.pixelOffset == row.offset);
@@ -335,27 +335,27 @@ TEST_CASE("the pixel-data offset is honoured only at or after the colour table a
 TEST_CASE("refusals carry their reason") {
     struct Row {
         const char* name;
-        BmpSpec spec;
+        BmpFields bmpFields;
         ReadFault fault;
     };
     auto with = [](auto change) {
-        BmpSpec spec;
-        spec.pixels = {0, 0, 0, 0};
-        change(spec);
-        return spec;
+        BmpFields bmpFields;
+        bmpFields.pixels = {0, 0, 0, 0};
+        change(bmpFields);
+        return bmpFields;
     };
     std::vector<Row> rows = {
-        {"negative width", with([](BmpSpec& s) { s.width = -1; }), ReadFault::kMalformed},
-        {"height -2^31", with([](BmpSpec& s) { s.height = INT32_MIN; }), ReadFault::kMalformed},
-        {"width beyond the cap", with([](BmpSpec& s) { s.width = (1 << 24) + 1; }), ReadFault::kTooLarge},
-        {"width 2^31-1", with([](BmpSpec& s) { s.width = INT32_MAX; }), ReadFault::kTooLarge},
-        {"height beyond the cap", with([](BmpSpec& s) { s.height = -(1 << 24) - 1; }), ReadFault::kTooLarge},
-        {"3 bits per pixel", with([](BmpSpec& s) { s.bitsPerPixel = 3; }), ReadFault::kUnsupported},
-        {"0 bits per pixel", with([](BmpSpec& s) { s.bitsPerPixel = 0; }), ReadFault::kUnsupported},
-        {"compression 4", with([](BmpSpec& s) { s.compression = 4; }), ReadFault::kUnsupported},
-        {"colour table past 2^31", with([](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), ReadFault::kTooLarge},
+        {"negative width", with([](BmpFields& s) { s.width = -1; }), ReadFault::kMalformed},
+        {"height -2^31", with([](BmpFields& s) { s.height = INT32_MIN; }), ReadFault::kMalformed},
+        {"width beyond the cap", with([](BmpFields& s) { s.width = (1 << 24) + 1; }), ReadFault::kTooLarge},
+        {"width 2^31-1", with([](BmpFields& s) { s.width = INT32_MAX; }), ReadFault::kTooLarge},
+        {"height beyond the cap", with([](BmpFields& s) { s.height = -(1 << 24) - 1; }), ReadFault::kTooLarge},
+        {"3 bits per pixel", with([](BmpFields& s) { s.bitsPerPixel = 3; }), ReadFault::kUnsupported},
+        {"0 bits per pixel", with([](BmpFields& s) { s.bitsPerPixel = 0; }), ReadFault::kUnsupported},
+        {"compression 4", with([](BmpFields& s) { s.compression = 4; }), ReadFault::kUnsupported},
+        {"colour table past 2^31", with([](BmpFields& s) { s.colorsUsed = 0xFFFFFFFF; }), ReadFault::kTooLarge},
         {"8-bit colour table past 2^31",
-         with([](BmpSpec& s) {
+         with([](BmpFields& s) {
              s.bitsPerPixel = 8;
              s.palette = Entries(256);
              s.colorsUsed = 0x20000100;  // 2^29 entries beyond the 256 read: 2^31 bytes
@@ -363,14 +363,14 @@ TEST_CASE("refusals carry their reason") {
          ReadFault::kTooLarge},
     };
     for (uint32_t size : {0u, 11u, 13u, 15u, 65u, 107u, 109u, 123u, 125u, 0xFFFFFFFFu})
-        rows.push_back({"unknown header size", with([size](BmpSpec& s) { s.headerSize = size; }), ReadFault::kMalformed});
+        rows.push_back({"unknown header size", with([size](BmpFields& s) { s.headerSize = size; }), ReadFault::kMalformed});
     // Every bit count with every compression it cannot have.
     for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32})
         for (uint32_t compression : {1u, 2u, 3u, 6u}) {
             bool fits = (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
                         ((compression == 3 || compression == 6) && (bits == 16 || bits == 32));
             if (!fits)
-                rows.push_back({"unsupported pairing", with([=](BmpSpec& s) {
+                rows.push_back({"unsupported pairing", with([=](BmpFields& s) {
                                     s.bitsPerPixel = bits;
                                     s.compression = compression;
                                 }),
@@ -378,16 +378,16 @@ TEST_CASE("refusals carry their reason") {
         }
     for (const Row& row : rows) {
         CAPTURE(row.name);
-        CAPTURE(row.spec.headerSize);
-        CAPTURE(row.spec.bitsPerPixel);
-        CAPTURE(row.spec.compression);
-        auto parse = Parse(fixtures::BuildBmp(row.spec));
+        CAPTURE(row.bmpFields.headerSize);
+        CAPTURE(row.bmpFields.bitsPerPixel);
+        CAPTURE(row.bmpFields.compression);
+        auto parse = Parse(fixtures::BuildBmp(row.bmpFields));
         CHECK(parse.status.fault == row.fault);
         CHECK(std::strlen(parse.status.text) > 0);
         CHECK(bmp::ResultCodeOf(parse.status) == kErrGeneric);
     }
 
-    Bytes file = fixtures::BuildBmp(with([](BmpSpec&) {}));
+    Bytes file = fixtures::BuildBmp(with([](BmpFields&) {}));
     file[1] = 'A';
     CHECK(Parse(file).status.fault == ReadFault::kMalformed);
 
@@ -406,7 +406,7 @@ TEST_CASE("refusals carry their reason") {
                              Named{124, 32, 7, "unknown compression"}}) {
         CAPTURE(row.headerSize);
         CAPTURE(row.compression);
-        auto parse = Parse(fixtures::BuildBmp(with([&](BmpSpec& s) {
+        auto parse = Parse(fixtures::BuildBmp(with([&](BmpFields& s) {
             s.headerSize = row.headerSize;
             s.bitsPerPixel = row.bits;
             s.compression = row.compression;
@@ -417,32 +417,32 @@ TEST_CASE("refusals carry their reason") {
 }
 
 TEST_CASE("a file cut anywhere in its headers, masks or palette is truncated") {
-    BmpSpec paletted = Paletted(4, 16);
-    BmpSpec core = Paletted(8, 256);
+    BmpFields paletted = Paletted(4, 16);
+    BmpFields core = Paletted(8, 256);
     core.headerSize = 12;
-    BmpSpec fields;
+    BmpFields fields;
     fields.bitsPerPixel = 32;
     fields.compression = 3;
     fields.masks = {0xFF, 0xFF00, 0xFF0000};
-    BmpSpec alphaFields = fields;  // four masks after the header
+    BmpFields alphaFields = fields;  // four masks after the header
     alphaFields.compression = 6;
     alphaFields.masks.push_back(0xFF000000);
-    BmpSpec v2AlphaFields = alphaFields;  // three held, one after
+    BmpFields v2AlphaFields = alphaFields;  // three held, one after
     v2AlphaFields.headerSize = 52;
     v2AlphaFields.headerMasks = {0xFF, 0xFF00, 0xFF0000};
     v2AlphaFields.masks = {0xFF000000};
-    BmpSpec v5 = paletted;
+    BmpFields v5 = paletted;
     v5.headerSize = 124;
     v5.colorSpace = 0x4C494E4B;  // 'LINK'
     v5.profileOffset = 4000;
     v5.profileSize = 20;
-    BmpSpec os2 = paletted;
+    BmpFields os2 = paletted;
     os2.headerSize = 64;
-    BmpSpec os2Short = paletted;
+    BmpFields os2Short = paletted;
     os2Short.headerSize = 20;
-    for (const BmpSpec& spec : {paletted, core, fields, alphaFields, v2AlphaFields, v5, os2, os2Short}) {
-        CAPTURE(spec.headerSize);
-        Bytes file = fixtures::BuildBmp(spec);
+    for (const BmpFields& bmpFields : {paletted, core, fields, alphaFields, v2AlphaFields, v5, os2, os2Short}) {
+        CAPTURE(bmpFields.headerSize);
+        Bytes file = fixtures::BuildBmp(bmpFields);
         auto whole = Parse(file);
         REQUIRE(whole.status.ok());
         for (uint32_t cut = 0; cut < whole.info.pixelStart; ++cut) {

@@ -44,7 +44,7 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
 #endif
 
-using fixtures::BmpSpec;
+using fixtures::BmpFields;
 using fixtures::Bytes;
 
 namespace {
@@ -59,85 +59,85 @@ struct Case {
 
 std::vector<fixtures::Rgb> Palette(uint32_t entries) { return std::vector<fixtures::Rgb>(entries, {9, 8, 7}); }
 
-BmpSpec Rgb24(int32_t width = 4, int32_t height = 3) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels.assign(static_cast<size_t>(fixtures::StoredRowBytes(width, 24)) * static_cast<size_t>(height), 0x42);
-    return spec;
+BmpFields Rgb24(int32_t width = 4, int32_t height = 3) {
+    BmpFields bmpFields;
+    bmpFields.width = width;
+    bmpFields.height = height;
+    bmpFields.pixels.assign(static_cast<size_t>(fixtures::StoredRowBytes(width, 24)) * static_cast<size_t>(height), 0x42);
+    return bmpFields;
 }
 
-BmpSpec Indexed8(uint32_t entries = 256) {
-    BmpSpec spec;
-    spec.width = 5;
-    spec.height = 2;
-    spec.bitsPerPixel = 8;
-    spec.palette = Palette(entries);
-    spec.pixels.assign(16, 0xF0);  // indices beyond a short palette read black slots
-    return spec;
+BmpFields Indexed8(uint32_t entries = 256) {
+    BmpFields bmpFields;
+    bmpFields.width = 5;
+    bmpFields.height = 2;
+    bmpFields.bitsPerPixel = 8;
+    bmpFields.palette = Palette(entries);
+    bmpFields.pixels.assign(16, 0xF0);  // indices beyond a short palette read black slots
+    return bmpFields;
 }
 
-BmpSpec Rle(uint16_t bits, int32_t width, int32_t height, Bytes stream) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitsPerPixel = bits;
-    spec.compression = bits == 8 ? 1 : 2;
-    spec.palette = Palette(bits == 8 ? 256 : 16);
-    spec.pixels = std::move(stream);
-    return spec;
+BmpFields Rle(uint16_t bits, int32_t width, int32_t height, Bytes stream) {
+    BmpFields bmpFields;
+    bmpFields.width = width;
+    bmpFields.height = height;
+    bmpFields.bitsPerPixel = bits;
+    bmpFields.compression = bits == 8 ? 1 : 2;
+    bmpFields.palette = Palette(bits == 8 ? 256 : 16);
+    bmpFields.pixels = std::move(stream);
+    return bmpFields;
 }
 
-BmpSpec Fields(uint16_t bits, std::vector<uint32_t> masks) {
-    BmpSpec spec = Rgb24(3, 2);
-    spec.bitsPerPixel = bits;
-    spec.compression = 3;
-    spec.masks = std::move(masks);
-    spec.pixels.assign(2 * static_cast<size_t>(fixtures::StoredRowBytes(3, bits)), 0xB7);
-    return spec;
+BmpFields Fields(uint16_t bits, std::vector<uint32_t> masks) {
+    BmpFields bmpFields = Rgb24(3, 2);
+    bmpFields.bitsPerPixel = bits;
+    bmpFields.compression = 3;
+    bmpFields.masks = std::move(masks);
+    bmpFields.pixels.assign(2 * static_cast<size_t>(fixtures::StoredRowBytes(3, bits)), 0xB7);
+    return bmpFields;
 }
 
 template <class Change>
-BmpSpec With(BmpSpec spec, Change change) {
-    change(spec);
-    return spec;
+BmpFields With(BmpFields bmpFields, Change change) {
+    change(bmpFields);
+    return bmpFields;
 }
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    auto add = [&](std::string name, const BmpSpec& spec, VekResult want) {
-        cases.push_back({std::move(name), fixtures::BuildBmp(spec), want});
+    auto add = [&](std::string name, const BmpFields& bmpFields, VekResult want) {
+        cases.push_back({std::move(name), fixtures::BuildBmp(bmpFields), want});
     };
 
     // A file cut at every byte of its headers, masks and palette, and in
     // its rows: every field of every header size cut short.
-    const BmpSpec v5 = With(Indexed8(16), [](BmpSpec& s) {
+    const BmpFields v5 = With(Indexed8(16), [](BmpFields& s) {
         s.headerSize = 124;
         s.colorsUsed = 16;
         s.colorSpace = 0x4C494E4B;  // 'LINK': a profile named by a path, past the pixels
         s.profileOffset = 124 + 64 + 16;
         s.profileSize = 12;
     });
-    const BmpSpec v3 = With(Fields(32, {}), [](BmpSpec& s) {
+    const BmpFields v3 = With(Fields(32, {}), [](BmpFields& s) {
         s.headerSize = 56;
         s.headerMasks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
     });
-    const BmpSpec v2Alpha = With(Fields(16, {0x8000}), [](BmpSpec& s) {
+    const BmpFields v2Alpha = With(Fields(16, {0x8000}), [](BmpFields& s) {
         s.headerSize = 52;
         s.compression = 6;
         s.headerMasks = {0x7C00, 0x03E0, 0x001F};
     });
-    const BmpSpec alpha40 = With(Fields(16, {0x0F00, 0x00F0, 0x000F, 0xF000}), [](BmpSpec& s) { s.compression = 6; });
-    const BmpSpec os2 = With(Indexed8(16), [](BmpSpec& s) {
+    const BmpFields alpha40 = With(Fields(16, {0x0F00, 0x00F0, 0x000F, 0xF000}), [](BmpFields& s) { s.compression = 6; });
+    const BmpFields os2 = With(Indexed8(16), [](BmpFields& s) {
         s.headerSize = 64;
         s.colorsUsed = 16;
     });
-    const BmpSpec os2Short = With(Indexed8(256), [](BmpSpec& s) { s.headerSize = 16; });
-    for (const BmpSpec& spec : {v5, v3, v2Alpha, alpha40, os2, os2Short})
-        add("whole, header size " + std::to_string(spec.headerSize), spec, kDecodes);
-    for (const BmpSpec& spec : {Indexed8(16), With(Indexed8(), [](BmpSpec& s) { s.headerSize = 12; }), Rgb24(), v5, v3,
+    const BmpFields os2Short = With(Indexed8(256), [](BmpFields& s) { s.headerSize = 16; });
+    for (const BmpFields& bmpFields : {v5, v3, v2Alpha, alpha40, os2, os2Short})
+        add("whole, header size " + std::to_string(bmpFields.headerSize), bmpFields, kDecodes);
+    for (const BmpFields& bmpFields : {Indexed8(16), With(Indexed8(), [](BmpFields& s) { s.headerSize = 12; }), Rgb24(), v5, v3,
                                 v2Alpha, alpha40, os2, os2Short}) {
-        Bytes file = fixtures::BuildBmp(spec);
+        Bytes file = fixtures::BuildBmp(bmpFields);
         for (size_t cut = 0; cut < file.size(); ++cut)
             cases.push_back({"cut at " + std::to_string(cut) + " of " + std::to_string(file.size()),
                              Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), kErrGeneric});
@@ -146,20 +146,20 @@ std::vector<Case> Cases() {
     add("width 1", Rgb24(1, 2), kDecodes);
     add("width 0 with rows", Rgb24(0, 2), kErrGeneric);
     add("width 0 and height 0", Rgb24(0, 0), kDecodes);
-    add("width 65535 in a tiny file", With(Rgb24(1, 1), [](BmpSpec& s) { s.width = 65535; }), kErrGeneric);
-    add("width -1", With(Rgb24(), [](BmpSpec& s) { s.width = -1; }), kErrGeneric);
-    add("width 2^31-1", With(Rgb24(), [](BmpSpec& s) { s.width = INT32_MAX; }), kErrGeneric);
+    add("width 65535 in a tiny file", With(Rgb24(1, 1), [](BmpFields& s) { s.width = 65535; }), kErrGeneric);
+    add("width -1", With(Rgb24(), [](BmpFields& s) { s.width = -1; }), kErrGeneric);
+    add("width 2^31-1", With(Rgb24(), [](BmpFields& s) { s.width = INT32_MAX; }), kErrGeneric);
     add("height 0", Rgb24(4, 0), kDecodes);
-    add("height -1", With(Rgb24(4, 1), [](BmpSpec& s) { s.height = -1; }), kDecodes);
-    add("height -2^31", With(Rgb24(), [](BmpSpec& s) { s.height = INT32_MIN; }), kErrGeneric);
+    add("height -1", With(Rgb24(4, 1), [](BmpFields& s) { s.height = -1; }), kDecodes);
+    add("height -2^31", With(Rgb24(), [](BmpFields& s) { s.height = INT32_MIN; }), kErrGeneric);
     add("the largest image taken, in a tiny file",
-        With(Rgb24(1, 1), [](BmpSpec& s) {
+        With(Rgb24(1, 1), [](BmpFields& s) {
             s.width = 1 << 24;
             s.height = 1 << 24;
             s.bitsPerPixel = 32;
         }),
         kErrGeneric);
-    add("a huge 1-bit image in a tiny file", With(Rgb24(1, 1), [](BmpSpec& s) {
+    add("a huge 1-bit image in a tiny file", With(Rgb24(1, 1), [](BmpFields& s) {
             s.width = 1 << 24;
             s.height = -(1 << 24);
             s.bitsPerPixel = 1;
@@ -177,7 +177,7 @@ std::vector<Case> Cases() {
                 if (fits) continue;
                 add("header size " + std::to_string(headerSize) + ", bits " + std::to_string(bits) +
                         " with compression " + std::to_string(compression),
-                    With(Rgb24(), [=](BmpSpec& s) {
+                    With(Rgb24(), [=](BmpFields& s) {
                         s.headerSize = headerSize;
                         s.bitsPerPixel = bits;
                         s.compression = compression;
@@ -185,14 +185,14 @@ std::vector<Case> Cases() {
                     kErrGeneric);
             }
     for (uint16_t bits : {0, 3, 5, 7, 9, 15, 17, 31, 33, 64, 0xFFFF})
-        add("bits " + std::to_string(bits), With(Rgb24(), [=](BmpSpec& s) { s.bitsPerPixel = bits; }), kErrGeneric);
+        add("bits " + std::to_string(bits), With(Rgb24(), [=](BmpFields& s) { s.bitsPerPixel = bits; }), kErrGeneric);
 
     add("colours used 0", Indexed8(), kDecodes);
-    add("colours used 1", With(Indexed8(1), [](BmpSpec& s) { s.colorsUsed = 1; }), kDecodes);
-    add("colours used 257", With(Indexed8(257), [](BmpSpec& s) { s.colorsUsed = 257; }), kDecodes);
-    add("colours used 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
-    add("24 bits, colours used 0xFFFFFFFF", With(Rgb24(), [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
-    add("colours important 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.colorsImportant = 0xFFFFFFFF; }),
+    add("colours used 1", With(Indexed8(1), [](BmpFields& s) { s.colorsUsed = 1; }), kDecodes);
+    add("colours used 257", With(Indexed8(257), [](BmpFields& s) { s.colorsUsed = 257; }), kDecodes);
+    add("colours used 0xFFFFFFFF", With(Indexed8(), [](BmpFields& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
+    add("24 bits, colours used 0xFFFFFFFF", With(Rgb24(), [](BmpFields& s) { s.colorsUsed = 0xFFFFFFFF; }), kErrGeneric);
+    add("colours important 0xFFFFFFFF", With(Indexed8(), [](BmpFields& s) { s.colorsImportant = 0xFFFFFFFF; }),
         kDecodes);
 
     for (uint16_t bits : {16, 32}) {
@@ -202,20 +202,20 @@ std::vector<Case> Cases() {
         add(depth + "non-contiguous masks", Fields(bits, {0xA5A5, 0x5A5A, 0x0F0F}), kDecodes);
         add(depth + "all-ones masks", Fields(bits, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}), kDecodes);
         add(depth + "masks wider than the pixel", Fields(bits, {0xFFFF0000, 0x0001FFFF, 0x80000000}), kDecodes);
-        add(depth + "masks missing", With(Fields(bits, {}), [](BmpSpec& s) { s.pixels.resize(s.pixels.size() - 12); }),
+        add(depth + "masks missing", With(Fields(bits, {}), [](BmpFields& s) { s.pixels.resize(s.pixels.size() - 12); }),
             kErrGeneric);
         // Alpha masks: overlapping the colours, wholly overlapping, beyond
         // the pixel, non-contiguous, held in the header or after it.
-        add(depth + "alpha over red, after the header", With(Fields(bits, {0x7C00, 0x03E0, 0x001F, 0x7C00}), [](BmpSpec& s) {
+        add(depth + "alpha over red, after the header", With(Fields(bits, {0x7C00, 0x03E0, 0x001F, 0x7C00}), [](BmpFields& s) {
                 s.compression = 6;
             }),
             kDecodes);
-        add(depth + "alpha masks missing", With(Fields(bits, {}), [](BmpSpec& s) {
+        add(depth + "alpha masks missing", With(Fields(bits, {}), [](BmpFields& s) {
                 s.compression = 6;
                 s.pixels.resize(s.pixels.size() - 16);
             }),
             kErrGeneric);
-        add(depth + "52 bytes, alpha mask missing", With(Fields(bits, {}), [](BmpSpec& s) {
+        add(depth + "52 bytes, alpha mask missing", With(Fields(bits, {}), [](BmpFields& s) {
                 s.headerSize = 52;
                 s.compression = 6;
                 s.headerMasks = {0xF800, 0x07E0, 0x001F};
@@ -229,7 +229,7 @@ std::vector<Case> Cases() {
                 for (uint32_t compression : {0u, 3u, 6u})
                     add(depth + "held masks, header size " + std::to_string(headerSize) + ", compression " +
                             std::to_string(compression),
-                        With(Fields(bits, {}), [&](BmpSpec& s) {
+                        With(Fields(bits, {}), [&](BmpFields& s) {
                             s.headerSize = headerSize;
                             s.compression = compression;
                             s.headerMasks = held;
@@ -249,7 +249,7 @@ std::vector<Case> Cases() {
                                    Profile{"size 0", 124, 0}})
         for (uint32_t colorSpace : {0x4D424544u, 0x4C494E4Bu})  // 'MBED', 'LINK'
             add(std::string("profile ") + profile.name + ", colour space " + std::to_string(colorSpace),
-                With(Rgb24(), [&](BmpSpec& s) {
+                With(Rgb24(), [&](BmpFields& s) {
                     s.headerSize = 124;
                     s.colorSpace = colorSpace;
                     s.profileOffset = profile.offset;
@@ -276,7 +276,7 @@ std::vector<Case> Cases() {
     add("RLE8 huge image, early end of bitmap", Rle(8, 65535, 65535, {0, 1}), kDecodes);
     // A tiny file whose rows are nearly all made up by the decoder.
     add("RLE8 of width 1 and a million rows, early end of bitmap", Rle(8, 1, 1 << 20, {0, 1}), kDecodes);
-    add("RLE4 top-down", With(Rle(4, 4, 2, {4, 0x12, 0, 0, 0, 2, 1, 0, 2, 0x34, 0, 1}), [](BmpSpec& s) { s.height = -2; }),
+    add("RLE4 top-down", With(Rle(4, 4, 2, {4, 0x12, 0, 0, 0, 2, 1, 0, 2, 0x34, 0, 1}), [](BmpFields& s) { s.height = -2; }),
         kDecodes);
     add("RLE8 with an empty stream", Rle(8, 4, 4, {}), kErrEndOfData);
     add("RLE8 only ends of line", Rle(8, 4, 100, Bytes(100 * 2, 0)), kDecodes);
@@ -285,35 +285,35 @@ std::vector<Case> Cases() {
     // sizes from 16 to 64 (40, 52 and 56 are the Windows ones), 108 and 124.
     for (uint32_t size = 0; size <= 130; ++size) {
         bool read = size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
-        add("header size " + std::to_string(size), With(Rgb24(), [=](BmpSpec& s) { s.headerSize = size; }),
+        add("header size " + std::to_string(size), With(Rgb24(), [=](BmpFields& s) { s.headerSize = size; }),
             read ? kDecodes : kErrGeneric);
     }
-    add("header size 2^32-1", With(Rgb24(), [](BmpSpec& s) { s.headerSize = 0xFFFFFFFF; }), kErrGeneric);
+    add("header size 2^32-1", With(Rgb24(), [](BmpFields& s) { s.headerSize = 0xFFFFFFFF; }), kErrGeneric);
 
-    add("pixel offset inside the headers", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 20; }), kDecodes);
-    add("pixel offset inside the palette", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 100; }), kDecodes);
-    add("pixel offset past the end", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 0x7FFFFFF0; }), kDecodes);
-    add("pixel offset 0xFFFFFFFF", With(Indexed8(), [](BmpSpec& s) { s.pixelOffset = 0xFFFFFFFF; }), kDecodes);
-    add("pixel offset at the last byte", With(Indexed8(), [](BmpSpec& s) {
+    add("pixel offset inside the headers", With(Indexed8(), [](BmpFields& s) { s.pixelOffset = 20; }), kDecodes);
+    add("pixel offset inside the palette", With(Indexed8(), [](BmpFields& s) { s.pixelOffset = 100; }), kDecodes);
+    add("pixel offset past the end", With(Indexed8(), [](BmpFields& s) { s.pixelOffset = 0x7FFFFFF0; }), kDecodes);
+    add("pixel offset 0xFFFFFFFF", With(Indexed8(), [](BmpFields& s) { s.pixelOffset = 0xFFFFFFFF; }), kDecodes);
+    add("pixel offset at the last byte", With(Indexed8(), [](BmpFields& s) {
             s.pixelOffset = 54 + 1024 + 15;
         }),
         kErrGeneric);
-    add("lying image size and file size", With(Rgb24(), [](BmpSpec& s) {
+    add("lying image size and file size", With(Rgb24(), [](BmpFields& s) {
             s.imageSize = 0xFFFFFFFF;
             s.fileSize = 3;
         }),
         kDecodes);
-    add("core header, short palette by its offset", With(Indexed8(252), [](BmpSpec& s) { s.headerSize = 12; }),
+    add("core header, short palette by its offset", With(Indexed8(252), [](BmpFields& s) { s.headerSize = 12; }),
         kDecodes);
-    add("OS/2 16 bytes, short palette by its offset", With(Indexed8(252), [](BmpSpec& s) { s.headerSize = 16; }),
+    add("OS/2 16 bytes, short palette by its offset", With(Indexed8(252), [](BmpFields& s) { s.headerSize = 16; }),
         kDecodes);
     add("OS/2 16 bytes, offset inside the header: a full palette, no rows left",
-        With(Indexed8(252), [](BmpSpec& s) {
+        With(Indexed8(252), [](BmpFields& s) {
             s.headerSize = 16;
             s.pixelOffset = 20;
         }),
         kErrGeneric);
-    add("core header, 2 bits", With(Indexed8(4), [](BmpSpec& s) {
+    add("core header, 2 bits", With(Indexed8(4), [](BmpFields& s) {
             s.headerSize = 12;
             s.bitsPerPixel = 2;
         }),
@@ -373,12 +373,12 @@ TEST_CASE("a huge image in a tiny file ends without a large allocation") {
     for (Row row : {Row{1 << 24, 1 << 24, 32}, Row{1 << 24, -(1 << 24), 1}, Row{65535, 65535, 24}}) {
         CAPTURE(row.width);
         CAPTURE(row.bits);
-        BmpSpec spec = Rgb24(1, 1);
-        spec.width = row.width;
-        spec.height = row.height;
-        spec.bitsPerPixel = row.bits;
-        if (row.bits == 1) spec.palette = Palette(2);
-        const Bytes file = fixtures::BuildBmp(spec);
+        BmpFields bmpFields = Rgb24(1, 1);
+        bmpFields.width = row.width;
+        bmpFields.height = row.height;
+        bmpFields.bitsPerPixel = row.bits;
+        if (row.bits == 1) bmpFields.palette = Palette(2);
+        const Bytes file = fixtures::BuildBmp(bmpFields);
         testing::HostSession session;
         refhost::ReceptorPlan plan;
         plan.keepPixels = false;

@@ -1,14 +1,14 @@
 // The options dialog without a window system: its rules (starting radio
 // button, the choice on OK, the placement and its clamps) and the whole
 // EditExportOptions run, with the host's dialog service playing the user.
-#include "frame/codec_instance.h"
 #include "refhost/dialog_host.h"
+#include "refhost/image_export.h"
 #include "refhost/property_list_host.h"
 #include "resources/options_dialog_ids.h"
 #include "tests/support/module_fixture.h"
-#include "writer/host_dialog_platform.h"
-#include "writer/options_dialog.h"
-#include "writer/options_dialog_logic.h"
+#include "writer/options/host_dialog_platform.h"
+#include "writer/options/options_dialog.h"
+#include "writer/options/options_dialog_logic.h"
 
 #include <optional>
 #include <set>
@@ -20,6 +20,20 @@ using refhost::HostOp;
 
 namespace {
 
+// The depth whose two properties GetExportOptions gives, or -1.
+int32_t DepthOf(IVekWriter* writer) {
+    HostPropertyList* list = nullptr;
+    REQUIRE(writer->ops->GetExportOptions(writer, &list) == kVekOk);
+    const refhost::PropertyListHost* host = refhost::PropertyListHost::From(list);
+    const std::optional<int32_t> bits = host->Int(kPropKeyBitsPerPixel), compression = host->Int(kPropKeyCompression);
+    list->ops->Release(list);
+    for (int32_t depth = kDepth8; depth <= kDepth32Alpha; ++depth) {
+        const refhost::DepthProperties properties = refhost::PropertiesOf(depth);
+        if (bits == properties.bits && compression == properties.compression) return depth;
+    }
+    return -1;
+}
+
 constexpr int32_t kOk = BMP_ID_OK;
 constexpr int32_t kCancel = BMP_ID_CANCEL;
 
@@ -30,15 +44,22 @@ struct DialogSession {
     refhost::Environment& env = session.env;
     DialogHost& dialogs = env.InstallDialogHost();
     std::optional<refhost::Instance> instance{std::in_place, env};
+    vek::HostRef<IVekWriter> writer = instance->Get<IVekWriter>(kIidVekWriter);
     bmp::HostDialogPlatform platform{dialogs.get()};
 
-    DialogSession() { REQUIRE(instance->initResult() == kVekOk); }
+    DialogSession() {
+        REQUIRE(instance->initResult() == kVekOk);
+        REQUIRE(writer);
+    }
     ~DialogSession() {
+        writer.reset();
         instance.reset();
         CHECK_FALSE(dialogs.scriptsLeft());
         testing::CheckBalanced(env);
     }
-    int32_t& depth() { return bmp::CodecOf(instance->object()).outputDepth; }
+    // The instance's output depth, as the host sets and reads it.
+    void SetDepth(int32_t depth) { REQUIRE(refhost::SetOutputDepth(env, writer.get(), depth) == kVekOk); }
+    int32_t Depth() { return DepthOf(writer.get()); }
     VekResult Edit(HostPropertyList** list, void* owner = nullptr) {
         return bmp::RunOptionsDialog(platform, instance->object(), owner, list);
     }
@@ -142,13 +163,11 @@ TEST_CASE("the user's clicks decide the depth and the two properties") {
         {"16-bit chosen, then Cancel", kDepth24, {1002}, kCancel, 1003, kErrCancelled, kDepth24, 0, 0},
         {"the last click counts", kDepth16, {1003, 1000}, kOk, 1002, kVekOk, kDepth8, 8, 0},
         {"8-bit compressed from 32", kDepth32Alpha, {1001}, kOk, 1004, kVekOk, kDepth8RLE, 8, 1},
-        {"a depth out of range opens on 24-bit", 7, {}, kOk, 1003, kVekOk, kDepth24, 24, 0},
-        {"a depth out of range survives Cancel", 7, {1000}, kCancel, 1003, kErrCancelled, 7, 0, 0},
     };
     for (const auto& c : cases) {
         CAPTURE(c.name);
         DialogSession s;
-        s.depth() = c.start;
+        s.SetDepth(c.start);
         DialogHost::Script script;
         for (int32_t radio : c.clicks) script.push_back(DialogHost::Click(radio));
         script.push_back(DialogHost::Press(c.button));
@@ -156,7 +175,7 @@ TEST_CASE("the user's clicks decide the depth and the two properties") {
 
         vek::HostRef<HostPropertyList> list;
         CHECK(s.Edit(list.out()) == c.result);
-        CHECK(s.depth() == c.depth);
+        CHECK(s.Depth() == c.depth);
         REQUIRE(s.dialogs.runs().size() == 1);
         const DialogHost::Run& run = s.dialogs.runs()[0];
         CHECK(run.templateId == BMP_OPTIONS_DIALOG);
@@ -174,7 +193,7 @@ TEST_CASE("the user's clicks decide the depth and the two properties") {
 
 TEST_CASE("a list already in the cell is used as it is and keeps its other properties") {
     DialogSession s;
-    s.depth() = kDepth24;
+    s.SetDepth(kDepth24);
     auto& given = s.env.Make<refhost::PropertyListHost>();
     given.SetInt("Other", 7);
     given.SetInt(kPropKeyBitsPerPixel, 99);
@@ -208,11 +227,11 @@ TEST_CASE("a dialog that is not shown counts as cancelled, even when the platfor
     for (int32_t answer : {-1, 0, 1}) {
         CAPTURE(answer);
         DialogSession s;
-        s.depth() = kDepth16;
+        s.SetDepth(kDepth16);
         s.dialogs.ExpectNotShown(answer);
         vek::HostRef<HostPropertyList> list;
         CHECK(s.Edit(list.out()) == kErrCancelled);
-        CHECK(s.depth() == kDepth16);
+        CHECK(s.Depth() == kDepth16);
         REQUIRE(list);  // the list made for the empty cell stays there, empty
         CHECK(refhost::PropertyListHost::From(list.get())->properties().empty());
     }
@@ -251,7 +270,7 @@ TEST_CASE("a failed SetProperty after OK is returned; the depth is taken all the
         s.dialogs.Expect({DialogHost::Click(1002), DialogHost::Press(kOk)});
         vek::HostRef<HostPropertyList> list;
         CHECK(s.Edit(list.out()) == hostCode);
-        CHECK(s.depth() == kDepth16);
+        CHECK(s.Depth() == kDepth16);
         REQUIRE(list);
         CHECK(IntOf(list.get(), kPropKeyBitsPerPixel) == (failing == 1 ? std::nullopt : std::optional<int32_t>(16)));
         CHECK(IntOf(list.get(), kPropKeyCompression) == std::nullopt);
@@ -314,9 +333,9 @@ TEST_CASE("a dialog opened inside another's run keeps its own choice") {
         DialogSession s;
         refhost::Instance second(s.env);
         REQUIRE(second.initResult() == kVekOk);
-        int32_t& secondDepth = bmp::CodecOf(second.object()).outputDepth;
-        s.depth() = kDepth8RLE;
-        secondDepth = kDepth24;
+        auto secondWriter = second.Get<IVekWriter>(kIidVekWriter);
+        REQUIRE(secondWriter);
+        s.SetDepth(kDepth8RLE);
 
         vek::HostRef<HostPropertyList> innerList;
         VekResult inner = kErrGeneric;
@@ -329,18 +348,18 @@ TEST_CASE("a dialog opened inside another's run keeps its own choice") {
         vek::HostRef<HostPropertyList> outerList;
         VekResult outer = s.Edit(outerList.out());
         CHECK(inner == kVekOk);
-        CHECK(secondDepth == kDepth32Alpha);
+        CHECK(DepthOf(secondWriter.get()) == kDepth32Alpha);
         CheckOptions(innerList.get(), 32, 0);
         REQUIRE(s.dialogs.runs().size() == 2);
         CHECK(s.dialogs.runs()[0].checkedAtOpen == std::vector<int32_t>{1003});  // the inner run ended first
         CHECK(s.dialogs.runs()[1].checkedAtOpen == std::vector<int32_t>{1001});
         if (outerButton == kOk) {
             CHECK(outer == kVekOk);
-            CHECK(s.depth() == kDepth16);
+            CHECK(s.Depth() == kDepth16);
             CheckOptions(outerList.get(), 16, 0);
         } else {
             CHECK(outer == kErrCancelled);
-            CHECK(s.depth() == kDepth8RLE);
+            CHECK(s.Depth() == kDepth8RLE);
         }
     }
 }

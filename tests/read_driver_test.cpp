@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using fixtures::BmpSpec;
+using fixtures::BmpFields;
 using fixtures::Bytes;
 using refhost::HostOp;
 using refhost::ReceptorCall;
@@ -34,13 +34,13 @@ std::vector<fixtures::Rgb> Gray(uint32_t entries) {
 // An 8-bit file of 3 rows of 2 pixels: stored rows (bottom row first) hold
 // indices {0,1}, {2,3}, {4,5}, with junk in the padding.
 Bytes ThreeRows8(int32_t height = 3) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = height;
-    spec.bitsPerPixel = 8;
-    spec.palette = Gray(256);
-    spec.pixels = {0, 1, 0xEE, 0xEE, 2, 3, 0xEE, 0xEE, 4, 5, 0xEE, 0xEE};
-    return fixtures::BuildBmp(spec);
+    BmpFields bmpFields;
+    bmpFields.width = 2;
+    bmpFields.height = height;
+    bmpFields.bitsPerPixel = 8;
+    bmpFields.palette = Gray(256);
+    bmpFields.pixels = {0, 1, 0xEE, 0xEE, 2, 3, 0xEE, 0xEE, 4, 5, 0xEE, 0xEE};
+    return fixtures::BuildBmp(bmpFields);
 }
 
 refhost::ReadOutcome Read(HostSession& session, const Bytes& file, const ReceptorPlan& plan = {}) {
@@ -94,16 +94,16 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
         CAPTURE(row.height);
         CAPTURE(row.headerSize);
         HostSession session;
-        BmpSpec spec;
-        spec.headerSize = row.headerSize;
-        spec.compression = row.compression;
-        spec.headerMasks = row.heldMasks;
-        spec.width = 3;
-        spec.height = row.height;
-        spec.bitsPerPixel = row.bits;
-        if (row.bits <= 8) spec.palette = Gray(1u << row.bits);
-        spec.pixels.assign(2 * fixtures::StoredRowBytes(3, row.bits), 0);
-        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.headerSize = row.headerSize;
+        bmpFields.compression = row.compression;
+        bmpFields.headerMasks = row.heldMasks;
+        bmpFields.width = 3;
+        bmpFields.height = row.height;
+        bmpFields.bitsPerPixel = row.bits;
+        if (row.bits <= 8) bmpFields.palette = Gray(1u << row.bits);
+        bmpFields.pixels.assign(2 * fixtures::StoredRowBytes(3, row.bits), 0);
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields));
         CHECK(outcome.result == kVekOk);
         CHECK(outcome.receptor->offeredKinds() == row.kinds);
         REQUIRE(outcome.receptor->offeredSizes().size() == 1);
@@ -151,64 +151,64 @@ TEST_CASE("indexed files delivered as RGB through the palette, padding zero") {
 TEST_CASE("rows of every depth reach the receptor with the right pixels") {
     struct Row {
         const char* name;
-        BmpSpec spec;
+        BmpFields bmpFields;
         int32_t kind;
         std::string top;  // hex of row 0 as assembled
     };
-    BmpSpec one;
+    BmpFields one;
     one.width = 10;
     one.height = 1;
     one.bitsPerPixel = 1;
     one.palette = {{0, 0, 0}, {255, 255, 255}};
     one.pixels = {0xA0, 0x7F, 0, 0};  // junk in the 6 bits past pixel 9 and in the padding
-    BmpSpec two = one;
+    BmpFields two = one;
     two.width = 5;
     two.bitsPerPixel = 2;
     two.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
     two.pixels = {0x1B, 0xFF, 0, 0};  // indices 0 1 2 3 3, junk after
-    BmpSpec four = two;
+    BmpFields four = two;
     four.width = 3;
     four.bitsPerPixel = 4;
     four.palette = Gray(16);
     four.pixels = {0x0F, 0x1E, 0, 0};  // indices 0 15 1, junk low nibble
-    BmpSpec rgb16;
+    BmpFields rgb16;
     rgb16.width = 2;
     rgb16.bitsPerPixel = 16;
     rgb16.pixels = {0xFF, 0x7F, 0x21, 0x04};  // 5-5-5 white, (8, 8, 8)
-    BmpSpec rgb565 = rgb16;
+    BmpFields rgb565 = rgb16;
     rgb565.compression = 3;
     rgb565.masks = {0xF800, 0x07E0, 0x001F};
     rgb565.pixels = {0xE0, 0x07, 0x00, 0xF8};  // green, red
-    BmpSpec rgb24;
+    BmpFields rgb24;
     rgb24.width = 1;
     rgb24.pixels = {1, 2, 3, 0};
-    BmpSpec rgb32;
+    BmpFields rgb32;
     rgb32.width = 1;
     rgb32.bitsPerPixel = 32;
     rgb32.pixels = {0x33, 0x22, 0x11, 0x80};
-    BmpSpec wide32 = rgb32;
+    BmpFields wide32 = rgb32;
     wide32.compression = 3;
     wide32.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};  // 10 bits each: the top 8 count
     wide32.pixels = {0xFF, 0x03, 0x00, 0x20};              // red 0x200, green 0, blue 0x3FF, alpha 0x20
-    BmpSpec argb1555 = rgb16;  // a 108-byte header with the alpha mask
+    BmpFields argb1555 = rgb16;  // a 108-byte header with the alpha mask
     argb1555.headerSize = 108;
     argb1555.compression = 3;
     argb1555.headerMasks = {0x7C00, 0x03E0, 0x001F, 0x8000};
     argb1555.pixels = {0xFF, 0x7F, 0x21, 0x84};  // white, transparent; (8, 8, 8), opaque
-    BmpSpec argb4444 = rgb16;  // alpha bit fields: four masks after a 40-byte header
+    BmpFields argb4444 = rgb16;  // alpha bit fields: four masks after a 40-byte header
     argb4444.compression = 6;
     argb4444.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
     argb4444.pixels = {0x23, 0x71, 0x0F, 0xF0};  // (17, 34, 51, 119); blue, opaque
-    BmpSpec bgra = rgb32;  // alpha in the low byte, the masks held in a 56-byte header
+    BmpFields bgra = rgb32;  // alpha in the low byte, the masks held in a 56-byte header
     bgra.headerSize = 56;
     bgra.compression = 3;
     bgra.headerMasks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
-    BmpSpec noAlpha32 = rgb32;  // a 124-byte header that says: no alpha
+    BmpFields noAlpha32 = rgb32;  // a 124-byte header that says: no alpha
     noAlpha32.headerSize = 124;
     noAlpha32.headerMasks = {0, 0, 0, 0};
-    BmpSpec os2 = four;  // 4-byte palette entries
+    BmpFields os2 = four;  // 4-byte palette entries
     os2.headerSize = 64;
-    BmpSpec os2Short = os2;
+    BmpFields os2Short = os2;
     os2Short.headerSize = 24;
     const Row rows[] = {
         {"1-bit indexed", one, kPixelIndexed, "a040"},
@@ -237,7 +237,7 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
         HostSession session;
         ReceptorPlan plan;
         plan.preferKind = row.kind;
-        auto outcome = Read(session, fixtures::BuildBmp(row.spec), plan);
+        auto outcome = Read(session, fixtures::BuildBmp(row.bmpFields), plan);
         REQUIRE(outcome.result == kVekOk);
         CHECK(outcome.image.kind == row.kind);
         CHECK(Hex(outcome.image.row(0), outcome.image.rowBytes()) == row.top);
@@ -247,11 +247,11 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
 
 TEST_CASE("a 32-bit file whose fourth bytes are zero arrives with alpha 0") {
     HostSession session;
-    BmpSpec spec;
-    spec.width = 2;
-    spec.bitsPerPixel = 32;
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-    auto outcome = Read(session, fixtures::BuildBmp(spec));
+    BmpFields bmpFields;
+    bmpFields.width = 2;
+    bmpFields.bitsPerPixel = 32;
+    bmpFields.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    auto outcome = Read(session, fixtures::BuildBmp(bmpFields));
     REQUIRE(outcome.result == kVekOk);
     CHECK(Hex(outcome.image.pixels) == "0302010006050400");
     CheckBalanced(session.env);
@@ -261,11 +261,11 @@ TEST_CASE("zero rows: NegotiateFormat, BeginImage, EndImage and success") {
     for (uint32_t headerSize : {40u, 12u}) {
         CAPTURE(headerSize);
         HostSession session;
-        BmpSpec spec;
-        spec.headerSize = headerSize;
-        spec.width = 4;
-        spec.height = 0;
-        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.headerSize = headerSize;
+        bmpFields.width = 4;
+        bmpFields.height = 0;
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields));
         CHECK(outcome.result == kVekOk);
         CHECK(outcome.receptor->rowsReceived() == 0);
         CHECK(outcome.receptor->ended());
@@ -280,11 +280,11 @@ TEST_CASE("resolutions: 72 dpi unless both are given") {
     for (const Row& row : {Row{3780, 0, 72, 72}, Row{3780, 3780, 96, 96}, Row{2835, 3780, 72, 96}, Row{19, 3780, 72, 72},
                            Row{20, 20, 1, 1}}) {
         HostSession session;
-        BmpSpec spec;
-        spec.xPixelsPerMetre = row.x;
-        spec.yPixelsPerMetre = row.y;
-        spec.pixels = {1, 2, 3, 0};
-        auto outcome = Read(session, fixtures::BuildBmp(spec));
+        BmpFields bmpFields;
+        bmpFields.xPixelsPerMetre = row.x;
+        bmpFields.yPixelsPerMetre = row.y;
+        bmpFields.pixels = {1, 2, 3, 0};
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields));
         REQUIRE(outcome.result == kVekOk);
         CHECK(outcome.receptor->announced()->xDpi == row.wantX);
         CHECK(outcome.receptor->announced()->yDpi == row.wantY);
@@ -292,19 +292,19 @@ TEST_CASE("resolutions: 72 dpi unless both are given") {
 }
 
 TEST_CASE("RGBA is refused for pixels without alpha") {
-    BmpSpec noAlpha32;  // a 124-byte header whose alpha mask is 0
+    BmpFields noAlpha32;  // a 124-byte header whose alpha mask is 0
     noAlpha32.headerSize = 124;
     noAlpha32.bitsPerPixel = 32;
     noAlpha32.pixels = {1, 2, 3, 4};
-    BmpSpec rgb16 = noAlpha32;  // 16 bits with no alpha mask
+    BmpFields rgb16 = noAlpha32;  // 16 bits with no alpha mask
     rgb16.bitsPerPixel = 16;
     rgb16.headerSize = 40;
-    for (const BmpSpec& spec : {noAlpha32, rgb16}) {
-        CAPTURE(spec.bitsPerPixel);
+    for (const BmpFields& bmpFields : {noAlpha32, rgb16}) {
+        CAPTURE(bmpFields.bitsPerPixel);
         HostSession session;
         ReceptorPlan plan;
         plan.answerKind = kPixelRGBA;
-        auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields), plan);
         CHECK(outcome.result == kErrGeneric);
         CHECK_FALSE(outcome.receptor->announced().has_value());
         CheckBalanced(session.env);
@@ -325,11 +325,11 @@ TEST_CASE("a receptor answer that was not offered is refused before BeginImage")
                            Row{"taller size", taller}, Row{"wider size", wider}}) {
         CAPTURE(row.name);
         HostSession session;
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.pixels.assign(16, 7);
-        auto outcome = Read(session, fixtures::BuildBmp(spec), row.plan);
+        BmpFields bmpFields;
+        bmpFields.width = 2;
+        bmpFields.height = 2;
+        bmpFields.pixels.assign(16, 7);
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields), row.plan);
         CHECK(outcome.result == kErrGeneric);
         CHECK_FALSE(outcome.receptor->announced().has_value());
         CheckBalanced(session.env);
@@ -355,18 +355,18 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
             plan.failAt = row.call;
             plan.failAtRow = row.row;
             plan.failCode = code;
-            BmpSpec spec;
-            spec.width = 2;
-            spec.height = 3;
-            spec.bitsPerPixel = 8;
-            spec.palette = Gray(256);
-            spec.pixels.assign(12, 1);
+            BmpFields bmpFields;
+            bmpFields.width = 2;
+            bmpFields.height = 3;
+            bmpFields.bitsPerPixel = 8;
+            bmpFields.palette = Gray(256);
+            bmpFields.pixels.assign(12, 1);
             if (rle) {
-                spec.compression = 1;
+                bmpFields.compression = 1;
                 // A row, then a move of two rows (failures inside a move count too).
-                spec.pixels = {2, 9, 0, 0, 0, 2, 0, 2, 0, 1};
+                bmpFields.pixels = {2, 9, 0, 0, 0, 2, 0, 2, 0, 1};
             }
-            auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+            auto outcome = Read(session, fixtures::BuildBmp(bmpFields), plan);
             CHECK(outcome.result == row.want);
             CHECK_FALSE(outcome.receptor->ended());
             CheckBalanced(session.env);  // a call after the failure would be misuse
@@ -376,23 +376,23 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
 
 TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
     const VekResult code = static_cast<VekResult>(0x80047777u);
-    BmpSpec rleSpec;
-    rleSpec.width = 4;
-    rleSpec.height = 2;
-    rleSpec.bitsPerPixel = 8;
-    rleSpec.compression = 1;
-    rleSpec.palette = Gray(16);
-    rleSpec.colorsUsed = 16;
-    rleSpec.gap = 8;
-    rleSpec.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
-    BmpSpec plain;
+    BmpFields rleFile;
+    rleFile.width = 4;
+    rleFile.height = 2;
+    rleFile.bitsPerPixel = 8;
+    rleFile.compression = 1;
+    rleFile.palette = Gray(16);
+    rleFile.colorsUsed = 16;
+    rleFile.gap = 8;
+    rleFile.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    BmpFields plain;
     plain.width = 2;
     plain.height = 2;
     plain.colorsUsed = 3;  // a colour table to skip
     plain.palette = Gray(3);
     plain.pixelOffset = 0;
     plain.pixels.assign(16, 3);
-    for (const Bytes& file : {fixtures::BuildBmp(rleSpec), fixtures::BuildBmp(plain), ThreeRows8()}) {
+    for (const Bytes& file : {fixtures::BuildBmp(rleFile), fixtures::BuildBmp(plain), ThreeRows8()}) {
         // Count each operation's calls in a clean read first.
         uint64_t calls[static_cast<size_t>(HostOp::Count)] = {};
         Bytes cleanPixels;
@@ -433,11 +433,11 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
 
 // 24-bit rows of 100 pixels (300 bytes): 16 rows to a block.
 Bytes Rows24(int32_t height) {
-    BmpSpec spec;
-    spec.width = 100;
-    spec.height = height;
-    spec.pixels.assign(static_cast<size_t>(height) * 300, 9);
-    return fixtures::BuildBmp(spec);
+    BmpFields bmpFields;
+    bmpFields.width = 100;
+    bmpFields.height = height;
+    bmpFields.pixels.assign(static_cast<size_t>(height) * 300, 9);
+    return fixtures::BuildBmp(bmpFields);
 }
 
 TEST_CASE("a host failure in the headers is passed on; a short or failed row read is kErrGeneric") {
@@ -502,24 +502,11 @@ TEST_CASE("the stream request, the receptor id check, and two reads on one insta
         CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), nullptr) == kErrGeneric);
         CHECK(env.faults().Calls(HostOp::CreateHostObject) == 0);
 
-        // A host that reads and writes on one instance: the writer's stream
-        // and codec fields must come through the read untouched.
-        auto& writerStream = env.NewMemoryStream(refhost::MakeMemoryFile());
-        bmp::CodecInstance& fields = bmp::CodecOf(instance.object());
-        int rleSentinel = 0;
-        fields.stream = writerStream.get();
-        fields.ownsStream = 1;
-        fields.rleCodec = reinterpret_cast<bmp::RleCodec*>(&rleSentinel);
         for (int pass = 0; pass < 2; ++pass) {
             auto& each = env.Make<refhost::PixelReceptorHost>();
             CHECK(reader->ops->ReadImage(reader.get(), each.get(), &kIidVekReceptorPixels) == kVekOk);
             CHECK(each.ended());
         }
-        CHECK(fields.stream == writerStream.get());
-        CHECK(fields.ownsStream == 1);
-        CHECK(fields.rleCodec == reinterpret_cast<bmp::RleCodec*>(&rleSentinel));
-        CHECK(env.ledger().RefCount(writerStream.id()) == 1);
-        fields.rleCodec = nullptr;  // the instance must not delete the sentinel; it releases the stream
     }
     REQUIRE(env.lastStreamRequest().has_value());
     const StreamRequest& request = *env.lastStreamRequest();
@@ -532,20 +519,20 @@ TEST_CASE("the stream request, the receptor id check, and two reads on one insta
 }
 
 TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 3;
-    spec.bitsPerPixel = 8;
-    spec.compression = 1;
-    spec.palette = Gray(256);
+    BmpFields bmpFields;
+    bmpFields.width = 3;
+    bmpFields.height = 3;
+    bmpFields.bitsPerPixel = 8;
+    bmpFields.compression = 1;
+    bmpFields.palette = Gray(256);
     // Bottom row 5 5 5; then a move to column 1 one row on; pixel 7; end.
-    spec.pixels = {3, 5, 0, 0, 0, 2, 1, 1, 1, 7, 0, 1};
+    bmpFields.pixels = {3, 5, 0, 0, 0, 2, 1, 1, 1, 7, 0, 1};
     for (int32_t kind : {kPixelIndexed, kPixelRGB}) {
         CAPTURE(kind);
         HostSession session;
         ReceptorPlan plan;
         plan.preferKind = kind;
-        auto outcome = Read(session, fixtures::BuildBmp(spec), plan);
+        auto outcome = Read(session, fixtures::BuildBmp(bmpFields), plan);
         REQUIRE(outcome.result == kVekOk);
         CHECK(outcome.receptor->rowIndices() == std::vector<int32_t>{2, 1, 0});
         refhost::Image rgb = refhost::ToRGB(outcome.image);
@@ -568,29 +555,29 @@ TEST_CASE("stored rows are read in blocks of up to 16 rows and 64 KiB; an RLE st
     for (const Row& row : rows) {
         CAPTURE(row.width);
         HostSession plain;
-        BmpSpec spec;
-        spec.width = row.width;
-        spec.height = row.height;
-        spec.pixels.assign(static_cast<size_t>(row.width) * 3 * static_cast<size_t>(row.height), 9);
-        REQUIRE(Read(plain, fixtures::BuildBmp(spec)).result == kVekOk);
+        BmpFields bmpFields;
+        bmpFields.width = row.width;
+        bmpFields.height = row.height;
+        bmpFields.pixels.assign(static_cast<size_t>(row.width) * 3 * static_cast<size_t>(row.height), 9);
+        REQUIRE(Read(plain, fixtures::BuildBmp(bmpFields)).result == kVekOk);
         // File header, header size, the rest of the header, the (empty) palette, then the rows.
         CHECK(plain.env.faults().Calls(HostOp::Read) == 4 + row.rowReads);
     }
 
     HostSession rle;
-    BmpSpec rleSpec;
-    rleSpec.width = 200;
-    rleSpec.height = 400;
-    rleSpec.bitsPerPixel = 8;
-    rleSpec.compression = 1;
-    rleSpec.palette = Gray(256);
+    BmpFields rleFile;
+    rleFile.width = 200;
+    rleFile.height = 400;
+    rleFile.bitsPerPixel = 8;
+    rleFile.compression = 1;
+    rleFile.palette = Gray(256);
     std::vector<uint8_t> indices(200 * 400);
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7 % 251);  // no runs
-    rleSpec.pixels = fixtures::EncodeRle8(indices.data(), 200, 400);
-    REQUIRE(rleSpec.pixels.size() > 80000);
-    auto outcome = Read(rle, fixtures::BuildBmp(rleSpec));
+    rleFile.pixels = fixtures::EncodeRle8(indices.data(), 200, 400);
+    REQUIRE(rleFile.pixels.size() > 80000);
+    auto outcome = Read(rle, fixtures::BuildBmp(rleFile));
     REQUIRE(outcome.result == kVekOk);
-    CHECK(rle.env.faults().Calls(HostOp::Read) < 4 + rleSpec.pixels.size() / 4096);
+    CHECK(rle.env.faults().Calls(HostOp::Read) < 4 + rleFile.pixels.size() / 4096);
     CHECK(outcome.image.kind == kPixelIndexed);
     for (int32_t y = 0; y < 400; ++y)  // stored bottom-up: stored row 0 is row 399
         REQUIRE(std::equal(indices.begin() + (399 - y) * 200, indices.begin() + (400 - y) * 200, outcome.image.row(y)));

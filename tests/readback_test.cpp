@@ -5,7 +5,7 @@
 // 16-bit after 5-bit quantisation; dithered 8-bit against the colours of the
 // module's own stored indices. Needs those Linux tools, so it is built on
 // Linux only (BMP_ORACLE_TESTS: linux64 and asan).
-#include "tests/support/thread_runner.h"
+#include "refhost/read_bmp.h"
 #include "tests/support/writer_fixture.h"
 
 #include <cstdio>
@@ -26,14 +26,9 @@ struct Written {
     Bytes file;
 };
 
-// Written on a thread of its own, so that each dithered file starts the dither fresh.
 Bytes WriteFresh(const SourceImage& image, int32_t depth, const std::string& path) {
-    VekResult result = kErrGeneric;
-    testing::RunOnFreshThread([&] {
-        refhost::Environment env(testing::TheModule());
-        result = refhost::ExportImageToFile(env, image, depth, path);
-    });
-    REQUIRE(result == kVekOk);
+    refhost::Environment env(testing::TheModule());
+    REQUIRE(refhost::ExportImageToFile(env, image, depth, path) == kVekOk);
     return testing::ReadFile(path);
 }
 
@@ -146,4 +141,44 @@ TEST_CASE("RLE8 lines longer than the encoder's output block read back exactly, 
         add("repeating-" + std::to_string(width), repeating);
     }
     ReadBackWithBothTools(files);
+}
+
+TEST_CASE("32-bit files with alpha bit fields read back as RGBA by Pillow, ImageMagick, GraphicsMagick and the module") {
+    // Every alpha from 0 up, semi-transparent and fully transparent pixels
+    // of every colour among them, at widths with and without a padded row.
+    for (int32_t width : {1, 7, 64, 301}) {
+        CAPTURE(width);
+        SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, width, 5, uint32_t(width) + 40);
+        for (size_t i = 0; i * 4 < image.pixels.size(); ++i) image.pixels[i * 4 + 3] = static_cast<uint8_t>(i * 37);
+        image.pixels[3] = 0;
+        Written w;
+        w.label = "alpha-bitfields-w" + std::to_string(width);
+        w.path = testing::ScratchPath("readback-" + w.label + ".bmp");
+        w.image = image;
+        w.depth = kDepth32Alpha;
+        {
+            testing::WriterFixture fixture;
+            w.file = fixture.WriteAlphaBitFields(image);
+        }
+        testing::WriteFile(w.path, w.file);
+        REQUIRE(testing::ReadFields(w.file).compression == 3);
+
+        const std::string pillow = "/usr/bin/python3 " + Quoted(std::string(BMP_READBACK_DIR) + "/pil_decode.py") + " " +
+                                   Quoted(w.path);
+        REQUIRE_MESSAGE(std::system(pillow.c_str()) == 0, "Pillow could not read the file");
+        const std::string magick = "convert-im6.q16 " + Quoted(w.path) + " -depth 8 " + Quoted("rgba:" + w.path + ".im.rgba");
+        REQUIRE_MESSAGE(std::system(magick.c_str()) == 0, "ImageMagick could not read the file");
+        const std::string gm = "gm convert " + Quoted(w.path) + " -depth 8 " + Quoted("rgba:" + w.path + ".gm.rgba");
+        REQUIRE_MESSAGE(std::system(gm.c_str()) == 0, "GraphicsMagick could not read the file");
+        Compare(w, testing::ReadFile(w.path + ".pil.rgba"), "Pillow", true);
+        Compare(w, testing::ReadFile(w.path + ".im.rgba"), "ImageMagick", true);
+        Compare(w, testing::ReadFile(w.path + ".gm.rgba"), "GraphicsMagick", true);
+
+        refhost::Environment env(testing::TheModule());
+        const refhost::ReadOutcome read = refhost::ReadBmp(env, refhost::MakeMemoryFile(w.file));
+        REQUIRE(read.result == kVekOk);
+        CHECK(read.image.kind == kPixelRGBA);
+        CHECK(read.image.pixels == image.pixels);
+        for (const char* suffix : {"", ".pil.rgba", ".im.rgba", ".gm.rgba"}) std::remove((w.path + suffix).c_str());
+    }
 }

@@ -14,7 +14,7 @@ using testing::WriterFixture;
 
 namespace {
 
-const int32_t kUnset = 99;  // rowOrder before a negotiation, to see whether it changed
+const int32_t kUnset = 99;  // no order agreed: the negotiation is refused
 
 struct NegotiationCase {
     const char* name;
@@ -47,33 +47,51 @@ TEST_CASE("NegotiateFormat picks by the output depth alone") {
         {"any other order value means top-down", kDepth24, {C}, {7}, kVekOk, {C}, {7}, T},
         {"no order offered means top-down", kDepth16, {C}, {}, kVekOk, {C}, {}, T},
     };
-    WriterFixture fixture;
-    auto receptor = fixture.instance->Get<IVekReceptorPixels>(kIidVekReceptorPixels);
-    REQUIRE(receptor);
+    // Each case negotiates inside a write of its own, as a source does; the
+    // order agreed shows in which row the receptor then takes first.
     for (const NegotiationCase& c : cases) {
         INFO(std::string(c.name));
-        REQUIRE(fixture.SetDepth(c.depth) == kVekOk);
-        std::vector<int32_t> kinds = c.kinds, orders = c.orders;
-        PixelSize size = {3, 4};
-        fixture.fields().rowOrder = kUnset;
-        CHECK(receptor->ops->NegotiateFormat(receptor.get(), static_cast<int32_t>(kinds.size()), kinds.data(), 1, &size,
-                                             0, static_cast<int32_t>(orders.size()), orders.data()) == c.result);
-        CHECK(kinds == c.kindsAfter);
-        CHECK(orders == c.ordersAfter);
-        CHECK(fixture.fields().rowOrder == c.rowOrder);
-        CHECK(size.height == 3);
-        CHECK(size.width == 4);
+        WriterFixture fixture;
+        PixelSourceHost& source = fixture.Source(refhost::NoiseImage(kPixelRGB, 8, 4, 3, 5));
+        source.pushOverride = [&](IVekReceptorPixels* receptor) {
+            std::vector<int32_t> kinds = c.kinds, orders = c.orders;
+            PixelSize size = {3, 4};
+            CHECK(receptor->ops->NegotiateFormat(receptor, static_cast<int32_t>(kinds.size()), kinds.data(), 1, &size,
+                                                 0, static_cast<int32_t>(orders.size()), orders.data()) == c.result);
+            CHECK(kinds == c.kindsAfter);
+            CHECK(orders == c.ordersAfter);
+            CHECK(size.height == 3);
+            CHECK(size.width == 4);
+            if (c.result != kVekOk) return c.result;
+            PixelImageInfo info = source.InfoFor(kPixelRGB);
+            REQUIRE(receptor->ops->BeginImage(receptor, &info) == kVekOk);
+            const Bytes row = source.RowFor(kPixelRGB, 0);
+            const int32_t first = c.rowOrder == kRowsBottomUp ? 2 : 0, other = 2 - first;
+            CHECK(receptor->ops->PutRow(receptor, other, row.data(), 12) == kErrGeneric);
+            CHECK(receptor->ops->PutRow(receptor, first, row.data(), 12) == kVekOk);
+            return kVekOk;
+        };
+        VekResult result = kVekOk;
+        fixture.Write(source, c.depth, &result);
+        // The source stops after its first row: no whole image.
+        CHECK(result == (c.result == kVekOk ? kErrGeneric : c.result));
     }
-    SUBCASE("counts that the arrays do not back") {
-        int32_t kinds[1] = {kPixelRGB};
-        int32_t orders[1] = {kRowsTopDown};
-        CHECK(receptor->ops->NegotiateFormat(receptor.get(), 1, nullptr, 0, nullptr, 0, 1, orders) == kErrGeneric);
-        CHECK(receptor->ops->NegotiateFormat(receptor.get(), 1, kinds, 0, nullptr, 0, 1, nullptr) == kErrGeneric);
-        CHECK(receptor->ops->NegotiateFormat(receptor.get(), -3, kinds, 0, nullptr, 0, 1, orders) == kErrGeneric);
-    }
-    SUBCASE("the reserved slots take any value") {
-        CHECK(receptor->ops->ReceptorReservedA(receptor.get(), 12345) == kVekOk);
-        CHECK(receptor->ops->ReceptorReservedB(receptor.get(), -1) == kVekOk);
+    SUBCASE("counts that the arrays do not back; the reserved slots take any value") {
+        WriterFixture fixture;
+        PixelSourceHost& source = fixture.Source(refhost::NoiseImage(kPixelRGB, 8, 4, 3, 5));
+        source.pushOverride = [&](IVekReceptorPixels* receptor) {
+            int32_t kinds[1] = {kPixelRGB};
+            int32_t orders[1] = {kRowsTopDown};
+            CHECK(receptor->ops->NegotiateFormat(receptor, 1, nullptr, 0, nullptr, 0, 1, orders) == kErrGeneric);
+            CHECK(receptor->ops->NegotiateFormat(receptor, 1, kinds, 0, nullptr, 0, 1, nullptr) == kErrGeneric);
+            CHECK(receptor->ops->NegotiateFormat(receptor, -3, kinds, 0, nullptr, 0, 1, orders) == kErrGeneric);
+            CHECK(receptor->ops->ReceptorReservedA(receptor, 12345) == kVekOk);
+            CHECK(receptor->ops->ReceptorReservedB(receptor, -1) == kVekOk);
+            return kVekOk;
+        };
+        VekResult result = kVekOk;
+        CHECK(fixture.Write(source, kDepth24, &result).empty());
+        CHECK(result == kErrGeneric);
     }
 }
 
@@ -228,27 +246,37 @@ TEST_CASE("the receptor takes no image outside a write, and keeps the agreed ord
     WriterFixture fixture;
     auto receptor = fixture.instance->Get<IVekReceptorPixels>(kIidVekReceptorPixels);
     REQUIRE(receptor);
-    PixelSourceHost& source = fixture.Source(refhost::NoiseImage(kPixelRGB, 8, 4, 3, 5));
+    const refhost::SourceImage image = refhost::NoiseImage(kPixelRGB, 8, 4, 3, 5);
+    PixelSourceHost& source = fixture.Source(image);
     const PixelImageInfo info = source.InfoFor(kPixelRGB);
     const Bytes row = source.RowFor(kPixelRGB, 2);
     CHECK(receptor->ops->BeginImage(receptor.get(), &info) == kErrGeneric);
     CHECK(receptor->ops->PutRow(receptor.get(), 2, row.data(), 12) == kErrGeneric);
     CHECK(receptor->ops->EndImage(receptor.get()) == kErrGeneric);
 
-    VekResult renegotiated = kVekOk, nullRow = kVekOk;
-    source.beforeCall = [&](int call) {
+    // The receptor the write hands out, driven by a source that pushes as usual.
+    PixelSourceHost& pusher = fixture.Source(image);
+    IVekReceptorPixels* bound = nullptr;
+    source.pushOverride = [&](IVekReceptorPixels* handed) {
+        bound = handed;
+        return pusher.PushPixels(handed, &kIidVekReceptorPixels);
+    };
+    VekResult renegotiated = kVekOk, nullRow = kVekOk, other = kVekOk;
+    pusher.beforeCall = [&](int call) {
         if (call != 3) return;
         int32_t kinds[1] = {kPixelRGB};
         int32_t orders[1] = {kRowsTopDown};
-        renegotiated = receptor->ops->NegotiateFormat(receptor.get(), 1, kinds, 0, nullptr, 0, 1, orders);
-        nullRow = receptor->ops->PutRow(receptor.get(), 1, nullptr, 12);
+        renegotiated = bound->ops->NegotiateFormat(bound, 1, kinds, 0, nullptr, 0, 1, orders);
+        nullRow = bound->ops->PutRow(bound, 1, nullptr, 12);
+        // Another receptor of the same instance feeds no write.
+        other = receptor->ops->PutRow(receptor.get(), 1, row.data(), 12);
     };
     VekResult result = kErrGeneric;
     const Bytes bytes = fixture.Write(source, kDepth24, &result);
     CHECK(result == kVekOk);
     CHECK(renegotiated == kErrGeneric);
     CHECK(nullRow == kErrGeneric);
-    source.beforeCall = nullptr;
-    CHECK(bytes == fixture.Write(source, kDepth24));
+    CHECK(other == kErrGeneric);
+    CHECK(bytes == fixture.Write(image, kDepth24));
     CHECK(receptor->ops->BeginImage(receptor.get(), &info) == kErrGeneric);
 }

@@ -173,15 +173,15 @@ TEST_CASE("BMP to BMP on one instance: the read streams straight into the write"
         const Bytes direct = fixture.Write(refhost::NoiseImage(c.kind, c.indexBits, 37, 9, 11), c.convertedDepth);
 
         auto reader = fixture.instance->Get<IVekReader>(kIidVekReader);
-        auto receptor = fixture.instance->Get<IVekReceptorPixels>(kIidVekReceptorPixels);
         REQUIRE(reader);
-        REQUIRE(receptor);
         REQUIRE(reader->ops->SetReadSource(reader.get(), fixture.env.AddMemorySource(refhost::MakeMemoryFile(stored))) ==
                 kVekOk);
         refhost::PixelSourceHost& source = fixture.Source(image);
-        Forwarder forwarder{{&kForwarderOps}, receptor.get()};
+        // The read goes into the receptor the write hands the source.
+        Forwarder forwarder{{&kForwarderOps}, nullptr};
         VekResult readResult = kErrGeneric;
-        source.pushOverride = [&](IVekReceptorPixels*) {
+        source.pushOverride = [&](IVekReceptorPixels* handed) {
+            forwarder.target = handed;
             readResult = reader->ops->ReadImage(reader.get(), &forwarder.iface, &kIidVekReceptorPixels);
             return readResult;
         };

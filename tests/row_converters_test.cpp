@@ -1,6 +1,7 @@
 // The row converters: exact reads and writes for a count, palette lookups,
 // and bit fields of every width, including masks no writer would choose.
 #include "pixels/row_converters.h"
+#include "tests/support/expand_indexed_reference.h"
 
 #include <doctest/doctest.h>
 
@@ -93,14 +94,14 @@ Bytes Unpack32(uint32_t pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 TEST_CASE("indexed rows read only the bytes the count needs and write count * 3") {
     // The byte after the last one needed is left out of the buffer's
     // reach: ASan reports a read of it.
-    CHECK(RunExpand(bmp::ExpandIndexed8, {7, 200}, 2) == Rgb({7, 200}));
-    CHECK(RunExpand(bmp::ExpandIndexed4, {0x3C, 0x50}, 3) == Rgb({3, 12, 5}));
-    CHECK(RunExpand(bmp::ExpandIndexed2, {0x1B}, 2) == Rgb({0, 1}));
-    CHECK(RunExpand(bmp::ExpandIndexed2, {0x1B, 0xE4}, 6) == Rgb({0, 1, 2, 3, 3, 2}));
-    CHECK(RunExpand(bmp::ExpandIndexed1, {0xA0}, 3) == Rgb({1, 0, 1}));
-    CHECK(RunExpand(bmp::ExpandIndexed1, {0x81}, 8) == Rgb({1, 0, 0, 0, 0, 0, 0, 1}));
-    CHECK(RunExpand(bmp::ExpandIndexed1, {0x00, 0x80}, 9) == Rgb({0, 0, 0, 0, 0, 0, 0, 0, 1}));
-    CHECK(RunExpand(bmp::ExpandIndexed8, {}, 0).empty());
+    CHECK(RunExpand(testing::ExpandIndexed8, {7, 200}, 2) == Rgb({7, 200}));
+    CHECK(RunExpand(testing::ExpandIndexed4, {0x3C, 0x50}, 3) == Rgb({3, 12, 5}));
+    CHECK(RunExpand(testing::ExpandIndexed2, {0x1B}, 2) == Rgb({0, 1}));
+    CHECK(RunExpand(testing::ExpandIndexed2, {0x1B, 0xE4}, 6) == Rgb({0, 1, 2, 3, 3, 2}));
+    CHECK(RunExpand(testing::ExpandIndexed1, {0xA0}, 3) == Rgb({1, 0, 1}));
+    CHECK(RunExpand(testing::ExpandIndexed1, {0x81}, 8) == Rgb({1, 0, 0, 0, 0, 0, 0, 1}));
+    CHECK(RunExpand(testing::ExpandIndexed1, {0x00, 0x80}, 9) == Rgb({0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    CHECK(RunExpand(testing::ExpandIndexed8, {}, 0).empty());
 }
 
 TEST_CASE("exact-size sources: converters never read past the pixels they need") {
@@ -111,10 +112,10 @@ TEST_CASE("exact-size sources: converters never read past the pixels they need")
         auto exact = [&](uint32_t bytes) { return std::vector<uint8_t>(bytes, 0x5A); };
         auto in1 = exact((count + 7) / 8), in2 = exact((count + 3) / 4), in4 = exact((count + 1) / 2),
              in8 = exact(count), in16 = exact(count * 2), in24 = exact(count * 3), in32 = exact(count * 4);
-        bmp::ExpandIndexed1(out.data(), in1.data(), count, &format);
-        bmp::ExpandIndexed2(out.data(), in2.data(), count, &format);
-        bmp::ExpandIndexed4(out.data(), in4.data(), count, &format);
-        bmp::ExpandIndexed8(out.data(), in8.data(), count, &format);
+        testing::ExpandIndexed1(out.data(), in1.data(), count, &format);
+        testing::ExpandIndexed2(out.data(), in2.data(), count, &format);
+        testing::ExpandIndexed4(out.data(), in4.data(), count, &format);
+        testing::ExpandIndexed8(out.data(), in8.data(), count, &format);
         bmp::UnpackMasked16ToRGB(out.data(), in16.data(), count, 0x7C00, 0x03E0, 0x1F);
         bmp::UnpackMasked16ToRGBA(out.data(), in16.data(), count, 0x7C00, 0x03E0, 0x1F, 0x8000);
         bmp::SwapRedBlue24(out.data(), in24.data(), count);

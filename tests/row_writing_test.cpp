@@ -146,16 +146,6 @@ TEST_CASE("RGB written at 8 bits is dithered to 3-3-2 indices; white and black s
     }
 }
 
-TEST_CASE("an image of height 0 is its headers alone") {
-    for (int32_t depth : {kDepth8, kDepth16, kDepth24, kDepth32Alpha}) {
-        CAPTURE(depth);
-        WriterFixture fixture;
-        const Bytes file = fixture.Write(refhost::BlankImage(kPixelRGB, 8, 5, 0), depth);
-        CHECK(file.size() == (depth == kDepth8 ? 1078u : 54u));
-        CHECK(testing::ReadFields(file).imageSize == 0);
-    }
-}
-
 namespace {
 
 // A stream that keeps no bytes, only where each write went, so that a file

@@ -1,7 +1,7 @@
 // IVekWriter as a host drives it: the receptor slots, the export options
 // read, set and defaulted through host property lists, WriteToFile and
 // WriteToStream, and what each releases on every path.
-#include "rle/rle_codec.h"
+#include "refhost/pixel_receptor_host.h"
 #include "tests/support/writer_fixture.h"
 
 #include <climits>
@@ -18,26 +18,36 @@ namespace {
 const VekResult kHostCode = VEK_RESULT(0x80047777u);  // a host failure the writer must pass up unchanged
 const int32_t kMissing = INT32_MIN;                   // the property is not in the list
 
-PropertyListHost& OptionsList(refhost::Environment& env, int32_t bits, int32_t compression) {
+// The alpha bit-fields option: left out of the list, or set to 0 or 1.
+enum class Alpha { kAbsent, kOff, kOn };
+
+PropertyListHost& OptionsList(refhost::Environment& env, int32_t bits, int32_t compression,
+                              Alpha alpha = Alpha::kAbsent) {
     PropertyListHost& list = env.Make<PropertyListHost>();
     if (bits != kMissing) list.SetInt(kPropKeyBitsPerPixel, bits);
     if (compression != kMissing) list.SetInt(kPropKeyCompression, compression);
+    if (alpha != Alpha::kAbsent) {
+        const uint8_t value = alpha == Alpha::kOn ? 1 : 0;
+        REQUIRE(list.Set(kPropBool, &value, 1, kPropKeyAlphaBitFields) == kVekOk);
+    }
     return list;
 }
 
 struct ListValues {
     VekResult result;
     std::optional<int32_t> bits, compression;
+    std::optional<bool> alphaBitFields;
 };
 
 // Calls a slot that makes an options list, reads it, and releases it: the list is the caller's.
 template <class Slot>
 ListValues ReadList(IVekWriter* writer, Slot slot) {
     HostPropertyList* list = nullptr;
-    ListValues values{slot(writer, &list), std::nullopt, std::nullopt};
+    ListValues values{slot(writer, &list), std::nullopt, std::nullopt, std::nullopt};
     if (list != nullptr) {
         values.bits = PropertyListHost::From(list)->Int(kPropKeyBitsPerPixel);
         values.compression = PropertyListHost::From(list)->Int(kPropKeyCompression);
+        values.alphaBitFields = PropertyListHost::From(list)->Bool(kPropKeyAlphaBitFields);
         list->ops->Release(list);
     }
     return values;
@@ -71,34 +81,47 @@ TEST_CASE("the writer provides one receptor, IVekReceptorPixels") {
     CHECK(writer->ops->WriterReservedQuery(writer, nullptr) == kVekOk);
 }
 
-TEST_CASE("SetExportOptions reads both properties into a depth; GetExportOptions writes it back") {
+TEST_CASE("SetExportOptions reads the properties into the options; GetExportOptions writes all three back") {
     struct Case {
         int32_t bits, compression;          // set
-        int32_t depth;                      // the depth they make
+        Alpha alpha;
         int32_t wantBits, wantCompression;  // read back
+        bool wantAlpha;
     };
+    const Alpha absent = Alpha::kAbsent, off = Alpha::kOff, on = Alpha::kOn;
     const Case cases[] = {
-        {8, 0, kDepth8, 8, 0},    {8, 1, kDepth8RLE, 8, 1}, {8, 5, kDepth8RLE, 8, 1},      {16, 1, kDepth16, 16, 0},
-        {12, 0, kDepth24, 24, 0}, {24, 1, kDepth24, 24, 0}, {32, 0, kDepth32Alpha, 32, 0}, {-8, 0, kDepth24, 24, 0},
+        {8, 0, absent, 8, 0, false},   {8, 1, absent, 8, 1, false},  {8, 5, absent, 8, 1, false},
+        {16, 1, absent, 16, 0, false}, {12, 0, absent, 24, 0, false}, {24, 1, absent, 24, 0, false},
+        {32, 0, absent, 32, 0, false}, {-8, 0, absent, 24, 0, false},
+        // The option is kept as set at every depth; only 32-bit output makes use of it.
+        {32, 0, on, 32, 0, true},      {32, 0, off, 32, 0, false},    {24, 0, on, 24, 0, true},
+        {8, 1, on, 8, 1, true},
     };
     WriterFixture fixture;
     IVekWriter* writer = fixture.writer.get();
-    CHECK(fixture.fields().outputDepth == kDepth24);  // a new instance
+    const ListValues fresh = CurrentOptions(writer);  // a new instance
+    CHECK(fresh.bits == 24);
+    CHECK(fresh.compression == 0);
+    CHECK(fresh.alphaBitFields == false);
     for (const Case& c : cases) {
         CAPTURE(c.bits);
         CAPTURE(c.compression);
-        PropertyListHost& list = OptionsList(fixture.env, c.bits, c.compression);
+        CAPTURE(static_cast<int>(c.alpha));
+        // The option on first: a list without it (a host that predates it) turns it off.
+        REQUIRE(fixture.SetOptions(kDepth32Alpha, true) == kVekOk);
+        PropertyListHost& list = OptionsList(fixture.env, c.bits, c.compression, c.alpha);
         CHECK(writer->ops->SetExportOptions(writer, list.get()) == kVekOk);
         list.Release();
-        CHECK(fixture.fields().outputDepth == c.depth);
         const ListValues current = CurrentOptions(writer);
         CHECK(current.result == kVekOk);
         CHECK(current.bits == c.wantBits);
         CHECK(current.compression == c.wantCompression);
+        CHECK(current.alphaBitFields == c.wantAlpha);
         const ListValues defaults = ReadList(writer, writer->ops->GetDefaultExportOptions);
         CHECK(defaults.result == kVekOk);
         CHECK(defaults.bits == 24);
         CHECK(defaults.compression == 0);
+        CHECK(defaults.alphaBitFields == false);
     }
 }
 
@@ -127,8 +150,19 @@ TEST_CASE("a property that cannot be read keeps the depth and passes the host's 
             list.Release();
         }
     }
+    SUBCASE("the alpha bit-fields option failing to read: taken as absent, the depth still set") {
+        PropertyListHost& list = OptionsList(fixture.env, 16, 0, Alpha::kOn);
+        fixture.env.faults().Clear();
+        fixture.env.faults().FailAt(HostOp::GetProperty, 3, kHostCode);
+        CHECK(writer->ops->SetExportOptions(writer, list.get()) == kVekOk);
+        fixture.env.faults().Clear();
+        list.Release();
+        CHECK(CurrentOptions(writer).alphaBitFields == false);
+    }
     SUBCASE("no list") { CHECK(writer->ops->SetExportOptions(writer, nullptr) == kErrGeneric); }
-    CHECK(fixture.fields().outputDepth == kDepth16);
+    const ListValues kept = CurrentOptions(writer);
+    CHECK(kept.bits == 16);
+    CHECK(kept.compression == 0);
 }
 
 TEST_CASE("making an options list: host failures are passed up, and the list is the caller's") {
@@ -218,7 +252,7 @@ TEST_CASE("WriteToStream releases the stream it is handed on every path") {
     }
     SUBCASE("no stream") { CHECK(writer->ops->WriteToStream(writer, nullptr) == kErrGeneric); }
     CHECK(file->bytes.empty());
-    CHECK(fixture.fields().stream == nullptr);
+    CHECK(fixture.env.ledger().Alive("HostStream") == 0);
 }
 
 TEST_CASE("a source that stops early: its failure, or kErrGeneric when it claims success") {
@@ -238,14 +272,13 @@ TEST_CASE("a source that stops early: its failure, or kErrGeneric when it claims
                 CHECK(result == (stop == kVekOk ? kErrGeneric : kHostCode));
                 // An abandoned encoder goes with its write, before the host closes the stream:
                 // nothing is written into it later (the ledger would record a late call).
-                CHECK(fixture.fields().rleCodec == nullptr);
-                CHECK(fixture.fields().stream == nullptr);
+                CHECK(fixture.env.ledger().Alive("HostStream") == 0);
             }
         }
     }
 }
 
-TEST_CASE("a read on the same instance during a write leaves the write's stream and encoder alone") {
+TEST_CASE("a read on the same instance during a write leaves the write alone") {
     // A host converting BMP to BMP on one instance reads through the
     // instance's reader while its writer is writing.
     WriterFixture fixture;
@@ -257,39 +290,56 @@ TEST_CASE("a read on the same instance during a write leaves the write's stream 
     REQUIRE(reader);
     REQUIRE(receptor);
     PixelSourceHost& source = fixture.Source(image);
-    HostStream* streamDuringWrite = nullptr;
-    bool untouched = true;
+    int reads = 0;
     source.beforeCall = [&](int call) {
         if (call != 3) return;
-        streamDuringWrite = fixture.fields().stream;
-        bmp::RleCodec* encoder = fixture.fields().rleCodec;
         reader->ops->SetReadSource(reader.get(), readSource);
-        // Into the writer's own receptor, whose image is in progress: the read is refused.
+        // Into a receptor of the instance that feeds no write: refused.
         CHECK(reader->ops->ReadImage(reader.get(), receptor.get(), &kIidVekReceptorPixels) != kVekOk);
-        untouched = fixture.fields().stream == streamDuringWrite && fixture.fields().rleCodec == encoder &&
-                    encoder != nullptr && fixture.fields().ownsStream == 0;
+        auto& host = fixture.env.Make<refhost::PixelReceptorHost>();
+        CHECK(reader->ops->ReadImage(reader.get(), host.get(), &kIidVekReceptorPixels) == kVekOk);
+        reads += host.ended() ? 1 : 0;
     };
     CHECK(fixture.Write(source, kDepth8RLE) == plain);
-    CHECK(streamDuringWrite != nullptr);
-    CHECK(untouched);
+    CHECK(reads == 1);
 }
 
-TEST_CASE("one write at a time on an instance") {
-    WriterFixture fixture;
-    PixelSourceHost& source = fixture.Source(SmallImage());
-    VekResult nested = kVekOk;
-    auto nestedFile = refhost::MakeMemoryFile();
-    source.beforeCall = [&](int call) {
-        if (call == 3) nested = refhost::WriteToMemory(fixture.env, fixture.writer.get(), nestedFile);
-    };
-    const Bytes bytes = fixture.Write(source, kDepth24);
-    CHECK(nested == kErrGeneric);
-    CHECK(nestedFile->bytes.empty());
-    source.beforeCall = nullptr;
-    CHECK(fixture.Write(source, kDepth24) == bytes);
+TEST_CASE("writes nested on one instance or two, on one thread: each gets the bytes it gets alone") {
+    // The dithered depths first: each row's dither follows from the rows
+    // before it in the same image, so a generator shared between the two
+    // writes would change both.
+    const refhost::SourceImage outerImage = refhost::NoiseImage(kPixelRGB, 8, 40, 6, 11);
+    const refhost::SourceImage innerImage = refhost::NoiseImage(kPixelRGB, 8, 33, 5, 12);
+    for (int32_t outerDepth : {kDepth8, kDepth8RLE, kDepth24}) {
+        for (int32_t innerDepth : {kDepth8RLE, kDepth8, kDepth32Alpha}) {
+            for (bool sameInstance : {true, false}) {
+                CAPTURE(outerDepth);
+                CAPTURE(innerDepth);
+                CAPTURE(sameInstance);
+                WriterFixture outer;
+                WriterFixture other;
+                WriterFixture& inner = sameInstance ? outer : other;
+                const Bytes outerAlone = outer.Write(outerImage, outerDepth);
+                const Bytes innerAlone = inner.Write(innerImage, innerDepth);
+
+                PixelSourceHost& innerSource = inner.Source(innerImage);
+                PixelSourceHost& outerSource = outer.Source(outerImage);
+                Bytes nested;
+                // Between two rows of the outer image, a whole inner image.
+                outerSource.beforeCall = [&](int call) {
+                    if (call != 4) return;
+                    VekResult result = kErrGeneric;
+                    nested = inner.Write(innerSource, innerDepth, &result);
+                    CHECK(result == kVekOk);
+                };
+                CHECK(outer.Write(outerSource, outerDepth) == outerAlone);
+                CHECK(nested == innerAlone);
+            }
+        }
+    }
 }
 
-TEST_CASE("changing the export options during a write does not change the image being written") {
+TEST_CASE("the export options a write begins with are the ones it writes, whenever they change during it") {
     struct Case {
         const char* name;
         int32_t depth, changedTo;
@@ -301,14 +351,13 @@ TEST_CASE("changing the export options during a write does not change the image 
         {"24-bit, changed to RLE8 between two rows", kDepth24, kDepth8RLE, 3},
         {"32-bit, changed to 8-bit before EndImage", kDepth32Alpha, kDepth8, 5},
         {"RLE8, changed to 24-bit after the negotiation", kDepth8RLE, kDepth24, 1},
+        {"24-bit, changed to RLE8 before the negotiation", kDepth24, kDepth8RLE, 0},
     };
     const refhost::SourceImage image = refhost::NoiseImage(kPixelRGBA, 8, 5, 3, 5);
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         WriterFixture fixture;
-        // What the source is told at BeginImage is what is written.
-        const int32_t written = c.call <= 1 ? c.changedTo : c.depth;
-        const Bytes plain = fixture.Write(image, written);
+        const Bytes plain = fixture.Write(image, c.depth);
         PixelSourceHost& source = fixture.Source(image);
         source.beforeCall = [&](int call) {
             if (call == c.call) CHECK(fixture.SetDepth(c.changedTo) == kVekOk);
@@ -318,20 +367,6 @@ TEST_CASE("changing the export options during a write does not change the image 
         CHECK(result == kVekOk);
         CHECK(changed == plain);
     }
-}
-
-TEST_CASE("options changed to RLE8 after a top-down negotiation: refused at BeginImage, nothing written") {
-    WriterFixture fixture;
-    PixelSourceHost& source = fixture.Source(SmallImage());
-    source.offeredOrders = {kRowsTopDown};
-    source.beforeCall = [&](int call) {
-        if (call == 1) CHECK(fixture.SetDepth(kDepth8RLE) == kVekOk);
-    };
-    VekResult result = kVekOk;
-    const Bytes bytes = fixture.Write(source, kDepth24, &result);
-    CHECK(result == kErrGeneric);
-    CHECK(bytes.empty());
-    CHECK(source.callsMade == 2);
 }
 
 TEST_CASE("a stream that does not stand at 0: the BMP is written from where it stands, and left at its end") {

@@ -1,6 +1,6 @@
 #include "tool/file_report.h"
 
-#include "reader/header_parse.h"
+#include "reader/inspect/headers_in_memory.h"
 #include "refhost/read_bmp.h"
 #include "tool/refusal_reason.h"
 

@@ -1,6 +1,6 @@
 #include "tool/refusal_reason.h"
 
-#include "reader/header_parse.h"
+#include "reader/inspect/headers_in_memory.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,8 @@
 #include "writer/bmp_headers.h"
 
-#include "writer/palette332.h"
+#include "writer/dither/palette332.h"
+
+#include <limits>
 
 namespace bmp {
 namespace {
@@ -10,14 +12,13 @@ constexpr double kInchesPerMetre = 39.3696;       // 72 dpi gives 2834
 
 template <size_t N>
 void EncodeFields(const HeaderField (&fields)[N], const std::array<uint32_t, N>& values, uint8_t* out) {
-    for (size_t i = 0; i < N; ++i)
-        for (uint32_t b = 0; b < fields[i].width; ++b)
-            out[fields[i].offset + b] = static_cast<uint8_t>(values[i] >> (8 * b));
+    for (size_t i = 0; i < N; ++i) StoreField(out, fields[i], values[i]);
 }
 
 int32_t PerMetre(int32_t dpi) {
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
     const double value = dpi * kInchesPerMetre;
-    if (value >= static_cast<double>(kMaxStreamPosition)) return 0x7FFFFFFF;
+    if (value >= static_cast<double>(kLargest)) return kLargest;
     return static_cast<int32_t>(value);  // positive here: truncation toward zero
 }
 
@@ -53,19 +54,22 @@ bool UsesImagePalette(const PixelFormatInfo& format) {
 
 BmpHeaders BuildHeaders(const StoredLayout& layout, const PixelImageInfo& info) {
     BmpHeaders headers{};  // reserved fields, padding and unused entries are zero
-    EncodeFields(kFileHeaderFields,
-                 {0x4D42u, static_cast<uint32_t>(layout.fileSize), 0u, 0u, static_cast<uint32_t>(layout.pixelOffset)},
+    EncodeFields(kFileHeaderFields, {0u, static_cast<uint32_t>(layout.fileSize), 0u, 0u, static_cast<uint32_t>(layout.pixelOffset)},
                  headers.file.data());
 
-    const bool paletted = IsPalettedDepth(layout.depth);
+    const bool paletted = layout.depth->palette;
     const PixelsPerMetre resolution = ResolutionFromDpi(info.xDpi, info.yDpi);
     const uint32_t coloursUsed = (paletted && UsesImagePalette(info.format)) ? uint32_t{kPaletteSlots} : 0u;
     EncodeFields(kInfoHeaderFields,
-                 {static_cast<uint32_t>(kInfoHeaderBytes), static_cast<uint32_t>(layout.width),
-                  static_cast<uint32_t>(layout.height), 1u, layout.bitsPerPixel, layout.compression,
-                  static_cast<uint32_t>(layout.imageBytes), static_cast<uint32_t>(resolution.x),
-                  static_cast<uint32_t>(resolution.y), coloursUsed, 0u},
+                 {layout.headerBytes, static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height), 1u,
+                  layout.depth->bitsPerPixel, layout.compression, static_cast<uint32_t>(layout.imageBytes),
+                  static_cast<uint32_t>(resolution.x), static_cast<uint32_t>(resolution.y), coloursUsed, 0u},
                  headers.info.data());
+    if (layout.compression == kCompressionBitFields) {
+        for (uint32_t i = 0; i < 4; ++i) StoreLittle(headers.info.data() + kMasksOffset + 4 * i, kAlphaBitFieldMasks[i], 4);
+        StoreField(headers.info.data(), kColourSpaceField, kColourSpaceSrgb);
+        StoreField(headers.info.data(), kRenderingIntentField, kIntentPerceptual);
+    }
 
     if (paletted) FillPalette(info.format, headers.palette.data());
     return headers;

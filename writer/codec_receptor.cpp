@@ -1,41 +1,48 @@
-// The writer's own IVekReceptorPixels: the host's pixel source pushes the
-// image through it while WriteToStream runs. Negotiation follows the output
-// depth; BeginImage, PutRow and EndImage write the BMP.
+// The receptor's table: every slot goes to the write the receptor is bound
+// to, and is refused when it feeds none (before WriteToStream hands it to the
+// pixel source, or after the write ended).
+#include "writer/codec_receptor.h"
+
 #include "frame/abi_guard.h"
 #include "frame/class_table.h"
-#include "frame/interface_object.h"
-#include "writer/format_negotiation.h"
-#include "writer/image_output.h"
 
 namespace bmp {
+
+struct ReceptorObject {
+    InterfaceObject object;  // first: the interface pointer is the object's address
+    ImageWriter* write;      // while bound; not owned
+};
+
 namespace {
 
-// Slots 3 and 4: values the producers of this system never send.
+template <class Body>
+VekResult WithWrite(IVekReceptorPixels* self, Body&& body) {
+    return Guarded([&] {
+        ImageWriter* write = reinterpret_cast<ReceptorObject*>(self)->write;
+        return write != nullptr ? body(*write) : kErrGeneric;
+    });
+}
+
+// Slots 3 and 4: values the producers the module works with never send.
 VekResult VEK_CALL IgnoreValue(IVekReceptorPixels*, int32_t) { return kVekOk; }
 
 // sizes and reserved are not looked at.
 VekResult VEK_CALL NegotiateFormat(IVekReceptorPixels* self, int32_t kindCount, int32_t* kinds, int32_t, PixelSize*,
                                    int32_t, int32_t orderCount, int32_t* orders) {
-    return Guarded([&] {
-        CodecInstance& codec = InstanceOf(self);
-        // The order rows of an image in progress arrive in cannot change.
-        if (codec.imageState == kImageRows) return kErrGeneric;
-        return NegotiateForDepth(NormalisedDepth(codec.outputDepth), kindCount, kinds, orderCount, orders,
-                                 &codec.rowOrder);
-    });
+    return WithWrite(self, [&](ImageWriter& write) { return write.NegotiateFormat(kindCount, kinds, orderCount, orders); });
 }
 
-VekResult VEK_CALL BeginImageSlot(IVekReceptorPixels* self, const PixelImageInfo* info) {
-    return Guarded([&] { return BeginImage(InstanceOf(self), info); });
+VekResult VEK_CALL BeginImage(IVekReceptorPixels* self, const PixelImageInfo* info) {
+    return WithWrite(self, [&](ImageWriter& write) { return write.BeginImage(info); });
 }
 
 // byteCount is not looked at: the row is read as `width` pixels of the kind announced.
-VekResult VEK_CALL PutRowSlot(IVekReceptorPixels* self, int32_t rowIndex, const uint8_t* pixels, int32_t) {
-    return Guarded([&] { return PutImageRow(InstanceOf(self), rowIndex, pixels); });
+VekResult VEK_CALL PutRow(IVekReceptorPixels* self, int32_t rowIndex, const uint8_t* pixels, int32_t) {
+    return WithWrite(self, [&](ImageWriter& write) { return write.PutRow(rowIndex, pixels); });
 }
 
-VekResult VEK_CALL EndImageSlot(IVekReceptorPixels* self) {
-    return Guarded([&] { return EndImage(InstanceOf(self)); });
+VekResult VEK_CALL EndImage(IVekReceptorPixels* self) {
+    return WithWrite(self, [&](ImageWriter& write) { return write.EndImage(); });
 }
 
 const IVekReceptorPixelsOps kReceptorOps = {
@@ -43,15 +50,29 @@ const IVekReceptorPixelsOps kReceptorOps = {
     &IgnoreValue,
     &IgnoreValue,
     &NegotiateFormat,
-    &BeginImageSlot,
-    &PutRowSlot,
-    &EndImageSlot,
+    &BeginImage,
+    &PutRow,
+    &EndImage,
 };
 
 }  // namespace
 
 VekResult CreateReceptorInterface(HostObject* owner, void** out) {
-    return NewInterfaceObject(owner, &kReceptorOps, out);
+    // The block comes zeroed: a new receptor feeds no write.
+    return NewInterfaceObject(owner, &kReceptorOps, out, sizeof(ReceptorObject));
+}
+
+ReceptorBinding::ReceptorBinding(IVekReceptorPixels* receptor, ImageWriter& write) {
+    auto* object = reinterpret_cast<ReceptorObject*>(receptor);
+    // The host's QueryInterface hands out the module's own objects; anything
+    // else cannot carry a write.
+    if (receptor == nullptr || object->object.table != &kReceptorOps || object->write != nullptr) return;
+    object->write = &write;
+    object_ = object;
+}
+
+ReceptorBinding::~ReceptorBinding() {
+    if (object_ != nullptr) object_->write = nullptr;
 }
 
 }  // namespace bmp

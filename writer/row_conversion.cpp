@@ -1,9 +1,7 @@
 #include "writer/row_conversion.h"
 
-#include "host/codec_interfaces.h"
 #include "pixels/row_converters.h"
 #include "pixels/row_kernels.h"
-#include "writer/dither332.h"
 
 #include <cstring>
 
@@ -14,25 +12,21 @@ constexpr ByteShuffle kRgbaToBgra = {{2, 1, 0, 3}, 4};
 
 }  // namespace
 
-RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, int32_t depth) {
-    const bool eightBitOutput = (depth == kDepth8 || depth == kDepth8RLE);
+RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, const DepthRow& depth) {
     switch (pixelKind) {
         case kPixelRGB:
             if (componentBits != 8) return RowConversion::kRefused;
-            switch (depth) {
-                case kDepth16:
-                    return RowConversion::kRgbTo16;
-                case kDepth24:
-                    return RowConversion::kRgbTo24;
-                case kDepth32Alpha:
-                    return RowConversion::kRgbTo32;
-                default:
-                    return eightBitOutput ? RowConversion::kRgbDither332 : RowConversion::kRefused;
+            switch (depth.bitsPerPixel) {
+                case 8: return RowConversion::kRgbDither332;
+                case 16: return RowConversion::kRgbTo16;
+                case 24: return RowConversion::kRgbTo24;
+                case 32: return RowConversion::kRgbTo32;
+                default: return RowConversion::kRefused;
             }
         case kPixelRGBA:
-            return (componentBits == 8 && depth == kDepth32Alpha) ? RowConversion::kRgbaTo32 : RowConversion::kRefused;
+            return (componentBits == 8 && depth.bitsPerPixel == 32) ? RowConversion::kRgbaTo32 : RowConversion::kRefused;
         case kPixelIndexed:
-            if (!eightBitOutput) return RowConversion::kRefused;
+            if (!depth.palette) return RowConversion::kRefused;
             if (componentBits == 8) return RowConversion::kIndexCopy;
             if (componentBits == 1 || componentBits == 2 || componentBits == 4) return RowConversion::kIndexUnpack;
             return RowConversion::kRefused;
@@ -50,8 +44,8 @@ void UnpackIndices(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bi
     }
 }
 
-void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, const uint8_t* src, uint32_t width,
-                int32_t rowIndex) {
+void ConvertRow(RowConversion conversion, uint32_t indexBits, DitherGenerator& dither, uint8_t* dst,
+                const uint8_t* src, uint32_t width, int32_t rowIndex) {
     switch (conversion) {
         case RowConversion::kRgbTo24:
             SwapRedBlue24(dst, src, width);
@@ -63,7 +57,7 @@ void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, cons
             PackRGB555(dst, src, width);
             break;
         case RowConversion::kRgbDither332:
-            DitherRGBTo332(dst, src, static_cast<int32_t>(width), rowIndex);
+            DitherRow(dither, dst, src, static_cast<int32_t>(width), rowIndex);
             break;
         case RowConversion::kRgbaTo32:
             FastKernels().shuffle32(dst, src, width, kRgbaToBgra);

@@ -2,6 +2,9 @@
 // component bits and output depth that the writer accepts.
 #pragma once
 
+#include "writer/dither/dither332.h"
+#include "writer/output_depths.h"
+
 #include <cstdint>
 
 namespace bmp {
@@ -18,16 +21,16 @@ enum class RowConversion : uint8_t {
 };
 
 // Accepted pairings: RGB (8-bit components) at every depth; RGBA (8-bit
-// components) at 32 bits only; indices of 1, 2, 4 or 8 bits at 8 bits (plain
-// or RLE8) only. These are exactly the kinds the writer's negotiation can
+// components) at 32 bits only; indices of 1, 2, 4 or 8 bits at the palette
+// depths only. These are exactly the kinds the writer's negotiation can
 // agree at each depth; anything else has no defined conversion.
-RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, int32_t depth);
+RowConversion ChooseConversion(int32_t pixelKind, int32_t componentBits, const DepthRow& depth);
 
 // Converts `width` pixels of src into dst; only the pixel bytes of dst are
-// written. rowIndex (0 = top) seeds the dither; indexBits is the bits of one
-// delivered index.
-void ConvertRow(RowConversion conversion, uint32_t indexBits, uint8_t* dst, const uint8_t* src, uint32_t width,
-                int32_t rowIndex);
+// written. The dither draws from `dither`, seeded by rowIndex (0 = top);
+// indexBits is the bits of one delivered index.
+void ConvertRow(RowConversion conversion, uint32_t indexBits, DitherGenerator& dither, uint8_t* dst,
+                const uint8_t* src, uint32_t width, int32_t rowIndex);
 
 // Packed indices (leftmost pixel in the top bits) of 1, 2 or 4 bits to one byte each.
 void UnpackIndices(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits);

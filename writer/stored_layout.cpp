@@ -1,51 +1,32 @@
 #include "writer/stored_layout.h"
 
-#include "pixels/row_padding.h"
-
 namespace bmp {
-namespace {
 
-int64_t BytesPerPixel(int32_t depth) {
-    switch (depth) {
-        case kDepth16:
-            return 2;
-        case kDepth24:
-            return 3;
-        case kDepth32Alpha:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-}  // namespace
-
-int32_t NormalisedDepth(int32_t depth) { return (depth >= kDepth8 && depth <= kDepth32Alpha) ? depth : kDepth24; }
-
-bool IsPalettedDepth(int32_t depth) { return depth == kDepth8 || depth == kDepth8RLE; }
-
-LayoutRefusal ComputeStoredLayout(int32_t depth, int32_t width, int32_t height, int32_t start, StoredLayout* layout) {
-    depth = NormalisedDepth(depth);
-    if (width < 0 || height < 0 || start < 0) return LayoutRefusal::kNegativeSize;
-    if (depth == kDepth8RLE && (width < 1 || width > kMaxRleDimension || height < 1 || height > kMaxRleDimension))
+LayoutRefusal ComputeStoredLayout(const ExportOptions& options, int32_t width, int32_t height, int32_t start,
+                                  StoredLayout* layout) {
+    const DepthRow& depth = DepthFacts(options.depth);
+    if (width < 1 || height < 1 || start < 0) return LayoutRefusal::kEmptyOrNegative;
+    if (depth.compression == kCompressionRle8 && (width > kMaxRleDimension || height > kMaxRleDimension))
         return LayoutRefusal::kRleDimensions;
 
-    const int64_t pixelBytes = int64_t{width} * BytesPerPixel(depth);  // below 2^34: no overflow
+    const bool bitFields = depth.alphaOption && options.alphaBitFields;
+    const uint32_t headerBytes = bitFields ? kLargestHeaderBytes : kInfoHeaderBytes;
+    const int64_t pixelBytes = int64_t{width} * (depth.bitsPerPixel / 8);  // below 2^34: no overflow
     const int64_t rowBytes = pixelBytes + RowPadding(static_cast<uint64_t>(pixelBytes));
-    const int64_t pixelOffset = IsPalettedDepth(depth) ? kPixelOffsetPalette : kPixelOffsetPlain;
+    const int64_t pixelOffset = int64_t{kFileHeaderBytes} + headerBytes + (depth.palette ? kPaletteBytes : 0);
     // Room for the rows once the file's start and its headers are placed;
     // divide before multiplying so that height x rowBytes cannot overflow.
     const int64_t room = kMaxStreamPosition - start - pixelOffset;
-    if (room < 0 || rowBytes > room) return LayoutRefusal::kBeyondStreamRange;
-    if (rowBytes != 0 && height > room / rowBytes) return LayoutRefusal::kBeyondStreamRange;
+    if (room < 0 || rowBytes > room || height > room / rowBytes) return LayoutRefusal::kBeyondStreamRange;
 
     StoredLayout result{};
-    result.depth = depth;
-    result.bitsPerPixel = static_cast<uint16_t>(BytesPerPixel(depth) * 8);
-    result.compression = (depth == kDepth8RLE) ? 1u : 0u;
+    result.depth = &depth;
+    result.headerBytes = headerBytes;
+    result.compression = bitFields ? kCompressionBitFields : depth.compression;
     result.width = width;
     result.height = height;
     result.rowBytes = static_cast<int32_t>(rowBytes);
+    result.pixelBytes = static_cast<int32_t>(pixelBytes);
     result.pixelOffset = static_cast<int32_t>(pixelOffset);
     result.imageBytes = static_cast<int32_t>(rowBytes * height);
     result.fileSize = static_cast<int32_t>(pixelOffset + rowBytes * height);

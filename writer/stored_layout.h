@@ -1,31 +1,31 @@
-// The stored layout of a BMP the writer makes: row size, pixel data offset,
-// image and file size, and where the file begins in its stream. Every number
-// is derived here, once, with its checks, before anything is written.
+// The stored layout of a BMP the writer makes: header form, row size, pixel
+// data offset, image and file size, and where the file begins in its stream.
+// Every number is derived here, once, with its checks, before anything is
+// written.
 #pragma once
 
-#include "host/codec_interfaces.h"
+#include "format/bmp_format.h"
+#include "pixels/pixel_receptor.h"
+#include "writer/output_depths.h"
 
 namespace bmp {
 
 enum : int32_t {
-    kFileHeaderBytes = 14,
-    kPaletteBytes = 1024,
-    kPixelOffsetPlain = 14 + 40,           // file header, information header
-    kPixelOffsetPalette = 14 + 40 + 1024,  // and the 256-entry palette of 8-bit output
+    kPaletteBytes = kPaletteSlots * kPaletteEntryBytes,
 };
 
-// Stream positions are signed 32-bit: no byte of the file may lie beyond this.
-constexpr int64_t kMaxStreamPosition = 0x7FFFFFFF;
-// The RLE encoder keeps widths and heights in 16 bits.
-constexpr int32_t kMaxRleDimension = 65535;
+// The masks of 32-bit output with alpha bit fields, in stored order: red,
+// green, blue, alpha.
+constexpr uint32_t kAlphaBitFieldMasks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
 
 struct StoredLayout {
-    int32_t depth;  // OutputDepth
-    uint16_t bitsPerPixel;
-    uint32_t compression;  // 0 none, 1 RLE8
+    const DepthRow* depth;
+    uint32_t headerBytes;   // the information header: 40, or 124 with alpha bit fields
+    uint32_t compression;   // as stored: the depth's, or bit fields
     int32_t width;
     int32_t height;
     int32_t rowBytes;     // one stored row, padded to a multiple of 4
+    int32_t pixelBytes;   // the pixels of one stored row, without the padding
     int32_t pixelOffset;  // from the start of the file
     int32_t imageBytes;   // height rows; for RLE8 the provisional, uncompressed size
     int32_t fileSize;     // pixelOffset + imageBytes
@@ -34,18 +34,16 @@ struct StoredLayout {
 
 enum class LayoutRefusal {
     kNone,
-    kNegativeSize,      // a width or height below 0
-    kRleDimensions,     // RLE8 needs width and height in 1..65535
+    kEmptyOrNegative,   // a width or height below 1: nothing a reader would take
+    kRleDimensions,     // RLE8 needs width and height within kMaxRleDimension
     kBeyondStreamRange  // some byte of the file would lie past the 32-bit position range
 };
 
-// A depth outside kDepth8..kDepth32Alpha is written as kDepth24.
-int32_t NormalisedDepth(int32_t depth);
-bool IsPalettedDepth(int32_t depth);
-
-// Fills *layout for an image of width x height at `depth` whose file starts
-// at stream position `start` (0 or more), or says why it cannot be written.
-LayoutRefusal ComputeStoredLayout(int32_t depth, int32_t width, int32_t height, int32_t start, StoredLayout* layout);
+// Fills *layout for an image of width x height written with `options` whose
+// file starts at stream position `start` (0 or more), or says why it cannot
+// be written.
+LayoutRefusal ComputeStoredLayout(const ExportOptions& options, int32_t width, int32_t height, int32_t start,
+                                  StoredLayout* layout);
 
 // Stream position of the stored row of image row `row` (0 = top) of
 // uncompressed output: rows are stored bottom row first.

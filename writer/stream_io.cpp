@@ -1,5 +1,7 @@
 #include "writer/stream_io.h"
 
+#include "format/bmp_format.h"
+
 namespace bmp {
 
 VekResult WriteExactly(HostStream* stream, const void* bytes, uint32_t count) {
@@ -16,8 +18,8 @@ VekResult WriteExactlyAt(HostStream* stream, int32_t position, const void* bytes
 }
 
 VekResult PatchValueAt(HostStream* stream, int32_t position, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    StoreLittle(bytes, value, 4);
     return WriteExactlyAt(stream, position, bytes, 4);
 }
 

@@ -1,18 +1,19 @@
 #include "frame/host_ref.h"
+#include "writer/target_file.h"
 #include "writer/write_output.h"
-
-#include <cstdio>
 
 namespace bmp {
 namespace {
 
-// The stream WriteToFile made: flushed, closed and released in that order on
-// every path, whether or not it was opened.
+// The stream WriteToFile made. Finish flushes and closes it and reports the
+// first failure: bytes that may not have reached the file make a failed
+// write. On every other path it is flushed and closed all the same, results
+// unseen, before it is released.
 class OutputFileStream {
 public:
     OutputFileStream() = default;
     ~OutputFileStream() {
-        if (HostStream* stream = ref_.get()) {
+        if (HostStream* stream = ref_.get(); stream != nullptr && !finished_) {
             stream->ops->Flush(stream);
             stream->ops->Close(stream);
         }
@@ -23,17 +24,18 @@ public:
     HostStream* get() const { return ref_.get(); }
     HostStream** out() { return ref_.out(); }
 
+    VekResult Finish() {
+        HostStream* stream = ref_.get();
+        finished_ = true;
+        const VekResult flushed = stream->ops->Flush(stream);
+        const VekResult closed = stream->ops->Close(stream);
+        return flushed != kVekOk ? flushed : closed;
+    }
+
 private:
     HostRef<HostStream> ref_;
+    bool finished_ = false;
 };
-
-// Removes the file and makes it again, empty, so that a shorter BMP leaves no
-// old bytes behind. The outcome is not looked at: the stream reports any real
-// failure.
-void EmptyFile(const char* path) {
-    std::remove(path);
-    if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
-}
 
 }  // namespace
 
@@ -43,12 +45,16 @@ VekResult WriteImageToFile(IVekWriter* writer, HostCallback* callback, const Fil
     VekResult result = CreateService(callback, kIidHostFileServices, files);
     if (result != kVekOk) return result;
 
+    // Declared before the stream, so that the stream is closed before a
+    // failed write puts the old file back.
+    TargetFile target;
     if (file->kind == kFileRefPath) {
         char path[kFilePathBufferSize] = {};
         result = files->ops->GetFilePath(files.get(), file->value, kFilePathBufferSize, path);
         if (result != kVekOk) return result;
         path[kFilePathBufferSize - 1] = '\0';
-        EmptyFile(path);
+        result = target.Prepare(path);
+        if (result != kVekOk) return result;
     }
 
     OutputFileStream stream;
@@ -61,7 +67,12 @@ VekResult WriteImageToFile(IVekWriter* writer, HostCallback* callback, const Fil
     HostRef<HostStream> handedOver(stream.get());
     result = stream.get()->ops->Open(stream.get(), kStreamWrite, kStreamOpenFlag);
     if (result != kVekOk) return result;
-    return writer->ops->WriteToStream(writer, handedOver.release());
+    result = writer->ops->WriteToStream(writer, handedOver.release());
+    if (result != kVekOk) return result;
+    result = stream.Finish();
+    if (result != kVekOk) return result;
+    target.Keep();
+    return kVekOk;
 }
 
 }  // namespace bmp

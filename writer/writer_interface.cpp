@@ -1,11 +1,11 @@
 // IVekWriter: exports the image of the host's pixel source as a BMP. The
-// export options carry the output depth; the writing itself is in
-// WriteImageToFile and WriteImageToStream.
+// export options carry the output depth and the alpha bit-fields option; the
+// writing itself is in WriteImageToFile and WriteImageToStream.
 #include "frame/abi_guard.h"
 #include "frame/class_table.h"
 #include "frame/interface_object.h"
-#include "writer/export_options.h"
-#include "writer/options_dialog.h"
+#include "writer/options/export_options.h"
+#include "writer/options/options_dialog.h"
 #include "writer/write_output.h"
 
 namespace bmp {
@@ -30,18 +30,23 @@ VekResult VEK_CALL SetPixelSource(IVekWriter* self, HostPixelSource* source) {
     return kVekOk;
 }
 
-// A missing property keeps the depth the instance had. An image being
-// written keeps the depth it began with.
-VekResult VEK_CALL SetExportOptions(IVekWriter* self, HostPropertyList* options) {
-    return Guarded([&] { return ReadDepthProperties(options, &InstanceOf(self).outputDepth); });
+// A missing depth property keeps the options the instance had. An image
+// being written keeps the options its write began with.
+VekResult VEK_CALL SetExportOptions(IVekWriter* self, HostPropertyList* list) {
+    return Guarded([&] {
+        ExportOptions options;
+        const VekResult result = ReadExportProperties(list, &options);
+        if (result == kVekOk) StoreExportOptions(InstanceOf(self), options);
+        return result;
+    });
 }
 
 VekResult VEK_CALL GetExportOptions(IVekWriter* self, HostPropertyList** out) {
-    return Guarded([&] { return NewDepthList(OwnerOf(self)->callback, InstanceOf(self).outputDepth, out); });
+    return Guarded([&] { return NewExportList(OwnerOf(self)->callback, ExportOptionsOf(InstanceOf(self)), out); });
 }
 
 VekResult VEK_CALL GetDefaultExportOptions(IVekWriter* self, HostPropertyList** out) {
-    return Guarded([&] { return NewDepthList(OwnerOf(self)->callback, kDepth24, out); });
+    return Guarded([&] { return NewExportList(OwnerOf(self)->callback, ExportOptions{}, out); });
 }
 
 VekResult VEK_CALL EditExportOptionsSlot(IVekWriter* self, void* ownerWindow, HostPropertyList** options) {

@@ -1,6 +1,6 @@
 #include "read_call.h"
 
-#include "reader/header_parse.h"
+#include "reader/inspect/headers_in_memory.h"
 #include "refhost/instance.h"
 #include "refhost/stream_host.h"
 #include "tool/file_report.h"

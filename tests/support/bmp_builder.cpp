@@ -19,54 +19,54 @@ void Set32(Bytes& out, size_t at, uint32_t value) {
 
 }  // namespace
 
-Bytes BuildBmp(const BmpSpec& spec) {
+Bytes BuildBmp(const BmpFields& bmpFields) {
     Bytes out = {'B', 'M'};
     Put32(out, 0);  // file size, below
     Put32(out, 0);
     Put32(out, 0);  // pixel offset, below
-    const bool core = spec.headerSize == 12;
+    const bool core = bmpFields.headerSize == 12;
     Bytes info;
-    Put32(info, spec.headerSize);
+    Put32(info, bmpFields.headerSize);
     if (core) {
-        Put16(info, static_cast<uint32_t>(spec.width) & 0xFFFF);
-        Put16(info, static_cast<uint32_t>(spec.height) & 0xFFFF);
-        Put16(info, spec.planes);
-        Put16(info, spec.bitsPerPixel);
+        Put16(info, static_cast<uint32_t>(bmpFields.width) & 0xFFFF);
+        Put16(info, static_cast<uint32_t>(bmpFields.height) & 0xFFFF);
+        Put16(info, bmpFields.planes);
+        Put16(info, bmpFields.bitsPerPixel);
     } else {
-        Put32(info, static_cast<uint32_t>(spec.width));
-        Put32(info, static_cast<uint32_t>(spec.height));
-        Put16(info, spec.planes);
-        Put16(info, spec.bitsPerPixel);
-        Put32(info, spec.compression);
-        Put32(info, spec.imageSize);
-        Put32(info, static_cast<uint32_t>(spec.xPixelsPerMetre));
-        Put32(info, static_cast<uint32_t>(spec.yPixelsPerMetre));
-        Put32(info, spec.colorsUsed);
-        Put32(info, spec.colorsImportant);
-        const uint32_t size = spec.headerSize;
+        Put32(info, static_cast<uint32_t>(bmpFields.width));
+        Put32(info, static_cast<uint32_t>(bmpFields.height));
+        Put16(info, bmpFields.planes);
+        Put16(info, bmpFields.bitsPerPixel);
+        Put32(info, bmpFields.compression);
+        Put32(info, bmpFields.imageSize);
+        Put32(info, static_cast<uint32_t>(bmpFields.xPixelsPerMetre));
+        Put32(info, static_cast<uint32_t>(bmpFields.yPixelsPerMetre));
+        Put32(info, bmpFields.colorsUsed);
+        Put32(info, bmpFields.colorsImportant);
+        const uint32_t size = bmpFields.headerSize;
         if (size == 52 || size == 56 || size == 108 || size == 124) {
-            for (size_t i = 0; i < 4; ++i) Put32(info, i < spec.headerMasks.size() ? spec.headerMasks[i] : 0);
-            Put32(info, spec.colorSpace);
+            for (size_t i = 0; i < 4; ++i) Put32(info, i < bmpFields.headerMasks.size() ? bmpFields.headerMasks[i] : 0);
+            Put32(info, bmpFields.colorSpace);
             info.resize(info.size() + 36 + 12 + 4, 0);  // end points, gamma, rendering intent
-            Put32(info, spec.profileOffset);
-            Put32(info, spec.profileSize);
+            Put32(info, bmpFields.profileOffset);
+            Put32(info, bmpFields.profileSize);
             Put32(info, 0);
         }
         if (size >= 16 && size <= 124) info.resize(size, 0);
     }
     out.insert(out.end(), info.begin(), info.end());
-    for (uint32_t mask : spec.masks) Put32(out, mask);
-    for (const Rgb& entry : spec.palette) {
+    for (uint32_t mask : bmpFields.masks) Put32(out, mask);
+    for (const Rgb& entry : bmpFields.palette) {
         out.push_back(entry[2]);
         out.push_back(entry[1]);
         out.push_back(entry[0]);
         if (!core) out.push_back(0);
     }
-    out.insert(out.end(), spec.gap, 0xA5);
+    out.insert(out.end(), bmpFields.gap, 0xA5);
     const uint32_t offset = static_cast<uint32_t>(out.size());
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
-    Set32(out, 2, spec.fileSize.value_or(static_cast<uint32_t>(out.size())));
-    Set32(out, 10, spec.pixelOffset.value_or(offset));
+    out.insert(out.end(), bmpFields.pixels.begin(), bmpFields.pixels.end());
+    Set32(out, 2, bmpFields.fileSize.value_or(static_cast<uint32_t>(out.size())));
+    Set32(out, 10, bmpFields.pixelOffset.value_or(offset));
     return out;
 }
 
@@ -145,23 +145,23 @@ Bytes Pattern(int32_t width, int32_t height, uint32_t bits) {
 std::vector<NamedFile> SmallFixtures() {
     std::vector<NamedFile> files;
     for (uint32_t bits : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
-        BmpSpec spec;
-        spec.width = 5;
-        spec.height = 3;
-        spec.bitsPerPixel = static_cast<uint16_t>(bits);
-        if (bits <= 8) spec.palette = Ramp(1u << bits);
-        spec.pixels = Pattern(spec.width, spec.height, bits);
-        files.push_back({"info" + std::to_string(bits) + ".bmp", BuildBmp(spec)});
-        spec.headerSize = 12;
-        files.push_back({"core" + std::to_string(bits) + ".bmp", BuildBmp(spec)});
+        BmpFields bmpFields;
+        bmpFields.width = 5;
+        bmpFields.height = 3;
+        bmpFields.bitsPerPixel = static_cast<uint16_t>(bits);
+        if (bits <= 8) bmpFields.palette = Ramp(1u << bits);
+        bmpFields.pixels = Pattern(bmpFields.width, bmpFields.height, bits);
+        files.push_back({"info" + std::to_string(bits) + ".bmp", BuildBmp(bmpFields)});
+        bmpFields.headerSize = 12;
+        files.push_back({"core" + std::to_string(bits) + ".bmp", BuildBmp(bmpFields)});
     }
-    BmpSpec topDown;
+    BmpFields topDown;
     topDown.width = 3;
     topDown.height = -2;
     topDown.pixels = Pattern(3, 2, 24);
     files.push_back({"top_down24.bmp", BuildBmp(topDown)});
 
-    BmpSpec fields;
+    BmpFields fields;
     fields.width = 3;
     fields.height = 2;
     fields.bitsPerPixel = 16;
@@ -192,25 +192,25 @@ std::vector<NamedFile> SmallFixtures() {
         {"alpha_fields32.bmp", 40, 32, 6, {}, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
     };
     for (const Later& row : later) {
-        BmpSpec spec;
-        spec.headerSize = row.headerSize;
-        spec.width = 3;
-        spec.height = 2;
-        spec.bitsPerPixel = row.bits;
-        spec.compression = row.compression;
-        spec.headerMasks = row.held;
-        spec.masks = row.after;
+        BmpFields bmpFields;
+        bmpFields.headerSize = row.headerSize;
+        bmpFields.width = 3;
+        bmpFields.height = 2;
+        bmpFields.bitsPerPixel = row.bits;
+        bmpFields.compression = row.compression;
+        bmpFields.headerMasks = row.held;
+        bmpFields.masks = row.after;
         if (row.headerSize == 124) {
-            spec.colorSpace = 0x4D424544;  // 'MBED'
-            spec.profileOffset = 124;
-            spec.profileSize = 8;
-            spec.gap = 8;
+            bmpFields.colorSpace = 0x4D424544;  // 'MBED'
+            bmpFields.profileOffset = 124;
+            bmpFields.profileSize = 8;
+            bmpFields.gap = 8;
         }
-        spec.pixels = Pattern(3, 2, row.bits);
-        files.push_back({row.name, BuildBmp(spec)});
+        bmpFields.pixels = Pattern(3, 2, row.bits);
+        files.push_back({row.name, BuildBmp(bmpFields)});
     }
     for (uint32_t size : {64u, 16u}) {
-        BmpSpec os2;
+        BmpFields os2;
         os2.headerSize = size;
         os2.width = 5;
         os2.height = 3;
@@ -220,7 +220,7 @@ std::vector<NamedFile> SmallFixtures() {
         files.push_back({"os2_" + std::to_string(size) + ".bmp", BuildBmp(os2)});
     }
 
-    BmpSpec rle8;
+    BmpFields rle8;
     rle8.width = 6;
     rle8.height = 3;
     rle8.bitsPerPixel = 8;
@@ -229,7 +229,7 @@ std::vector<NamedFile> SmallFixtures() {
     rle8.pixels = {3, 7, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 4, 9, 0, 0, 0, 1};
     files.push_back({"rle8.bmp", BuildBmp(rle8)});
 
-    BmpSpec rle4;
+    BmpFields rle4;
     rle4.width = 7;
     rle4.height = 2;
     rle4.bitsPerPixel = 4;

@@ -14,7 +14,7 @@ namespace fixtures {
 using Bytes = std::vector<uint8_t>;
 using Rgb = std::array<uint8_t, 3>;
 
-struct BmpSpec {
+struct BmpFields {
     // 12 writes the core header; 16 to 124 that many bytes of the 40-byte
     // fields followed by those of the 52- to 124-byte headers (zeros past 40
     // for the OS/2 header sizes), cut at the size; any other value the
@@ -42,7 +42,7 @@ struct BmpSpec {
     Bytes pixels;                         // stored rows or an RLE stream, as they are
 };
 
-Bytes BuildBmp(const BmpSpec& spec);
+Bytes BuildBmp(const BmpFields& bmpFields);
 
 // Stored rows: each row's bytes, padded with zeros to a multiple of 4.
 Bytes PadRows(const std::vector<Bytes>& rows);

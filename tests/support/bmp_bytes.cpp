@@ -1,7 +1,7 @@
 #include "tests/support/bmp_bytes.h"
 
 #include "host/codec_interfaces.h"
-#include "writer/palette332.h"
+#include "writer/dither/palette332.h"
 
 #include <cstdio>
 

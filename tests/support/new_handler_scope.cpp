@@ -21,6 +21,11 @@ int __cdecl Adapter(size_t) {
     return 1;
 }
 
+int __cdecl GivingUpAdapter(size_t) {
+    installed();
+    return 0;
+}
+
 SetNewHandler CrtSetter() {
     HMODULE crt = GetModuleHandleA("msvcrt.dll");
     return reinterpret_cast<SetNewHandler>(
@@ -32,6 +37,11 @@ SetNewHandler CrtSetter() {
 ScopedNewHandler::ScopedNewHandler(void (*handler)()) {
     installed = handler;
     previous_ = reinterpret_cast<void*>(CrtSetter()(handler != nullptr ? &Adapter : nullptr));
+}
+
+ScopedNewHandler::ScopedNewHandler(void (*handler)(), GivesUp) {
+    installed = handler;
+    previous_ = reinterpret_cast<void*>(CrtSetter()(&GivingUpAdapter));
 }
 
 ScopedNewHandler::~ScopedNewHandler() { CrtSetter()(reinterpret_cast<CrtNewHandler>(previous_)); }

@@ -8,6 +8,12 @@ namespace testing {
 class ScopedNewHandler {
 public:
     explicit ScopedNewHandler(void (*handler)());
+#if defined(_WIN32)
+    // A C runtime handler that runs `handler`, then gives up: it answers 0,
+    // as a handler does that could free nothing.
+    struct GivesUp {};
+    ScopedNewHandler(void (*handler)(), GivesUp);
+#endif
     ~ScopedNewHandler();
     ScopedNewHandler(const ScopedNewHandler&) = delete;
     ScopedNewHandler& operator=(const ScopedNewHandler&) = delete;

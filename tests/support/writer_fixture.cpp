@@ -55,6 +55,26 @@ Bytes WriterFixture::Write(refhost::PixelSourceHost& source, int32_t depth, VekR
     return file->bytes;
 }
 
+VekResult WriterFixture::SetOptions(int32_t depth, bool alphaBitFields) {
+    refhost::PropertyListHost& list = env.Make<refhost::PropertyListHost>();
+    const refhost::DepthProperties properties = refhost::PropertiesOf(depth);
+    list.SetInt(kPropKeyBitsPerPixel, properties.bits);
+    list.SetInt(kPropKeyCompression, properties.compression);
+    const uint8_t alpha = alphaBitFields ? 1 : 0;
+    VekResult result = list.Set(kPropBool, &alpha, 1, kPropKeyAlphaBitFields);
+    if (result == kVekOk) result = writer->ops->SetExportOptions(writer.get(), list.get());
+    list.Release();
+    return result;
+}
+
+Bytes WriterFixture::WriteAlphaBitFields(const refhost::SourceImage& image) {
+    REQUIRE(SetOptions(kDepth32Alpha, true) == kVekOk);
+    writer->ops->SetPixelSource(writer.get(), Source(image).get());
+    auto file = refhost::MakeMemoryFile();
+    REQUIRE(refhost::WriteToMemory(env, writer.get(), file) == kVekOk);
+    return file->bytes;
+}
+
 Bytes WriterFixture::Write(refhost::PixelSourceHost& source, int32_t depth) {
     VekResult result = kErrGeneric;
     Bytes bytes = Write(source, depth, &result);

@@ -3,7 +3,6 @@
 // the session's ledger must balance.
 #pragma once
 
-#include "frame/codec_instance.h"
 #include "refhost/image_export.h"
 #include "refhost/property_list_host.h"
 #include "refhost/stream_host.h"
@@ -31,8 +30,11 @@ public:
     std::unique_ptr<refhost::Instance> instance;
     vek::HostRef<IVekWriter> writer;
 
-    bmp::CodecInstance& fields() { return bmp::CodecOf(instance->object()); }
     VekResult SetDepth(int32_t depth) { return refhost::SetOutputDepth(env, writer.get(), depth); }
+    // The depth's two properties and "PixelFormat_AlphaBitFields" set to `alphaBitFields`.
+    VekResult SetOptions(int32_t depth, bool alphaBitFields);
+    // Writes `image` at 32 bits with alpha bit fields into a new memory file, asserting success.
+    Bytes WriteAlphaBitFields(const refhost::SourceImage& image);
 
     // A pixel source of this session; released when the fixture ends.
     refhost::PixelSourceHost& Source(refhost::SourceImage image);

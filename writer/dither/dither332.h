@@ -1,0 +1,105 @@
+// Dither of RGB rows to indices of the 3-3-2 palette: a one-dimensional error
+// diffusion along the row, in runs of 16 to 31 pixels that each start from
+// random error offsets. The random numbers come from a generator over 32
+// words, re-seeded at every row from a fixed table and advanced by the row
+// index, so that every row gets its own sequence.
+//
+// Each image has a generator of its own, owned by the write in progress:
+// the rows of one image form one sequence (each row's output depends on
+// where the previous row left the generator), and no other image, on any
+// thread, disturbs it.
+#pragma once
+
+#include "pixels/cpu_level.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace bmp {
+
+class DitherGenerator {
+public:
+    static constexpr uint32_t kWords = 32;
+
+    // A generator as every image starts with it: index 0.
+    DitherGenerator() = default;
+    explicit DitherGenerator(uint32_t index) : index_(index & (kWords - 1)) {}
+
+    // The next value: r = state[k]; the words 17 and 23 places on are
+    // XORed with r; k moves on by one.
+    uint32_t Next() {
+        const uint32_t r = state_[index_];
+        state_[(index_ + 17) & (kWords - 1)] ^= r;
+        state_[(index_ + 23) & (kWords - 1)] ^= r;
+        index_ = (index_ + 1) & (kWords - 1);
+        return r;
+    }
+
+    // The next kWords values, as kWords calls of Next give them. From index
+    // 0 (where every row starts, and where each whole block leaves it) the
+    // word positions are constants and the loop unrolls.
+    void NextBlock(uint32_t (&out)[kWords]) {
+        if (index_ != 0) {
+            for (uint32_t& value : out) value = Next();
+            return;
+        }
+        DrawFromZero(out, std::make_index_sequence<kWords>());
+    }
+
+    // The state, for a kernel that draws a whole block itself, or null
+    // where the index is not 0. From index 0, kWords draws give
+    // out[k] = state[k] ^ out[k - 17] ^ out[k - 23] (the terms that exist)
+    // and leave state[j] ^ out[(j + 15) % kWords] ^ out[(j + 9) % kWords]
+    // behind, at index 0 again.
+    uint32_t* BlockState() { return index_ == 0 ? state_.data() : nullptr; }
+
+    // The seeding before a row: the seed table is copied in, the generator
+    // advanced rowIndex steps from the index the previous row left, then 32
+    // values are drawn and become the state, with index 0. The cost does not
+    // grow with rowIndex: nearby row indices are stepped to from a cached
+    // state, distant ones jumped to with precomputed powers of the step.
+    void SeedForRow(uint32_t rowIndex);
+
+    const std::array<uint32_t, kWords>& state() const { return state_; }
+    uint32_t index() const { return index_; }
+
+private:
+    template <size_t k>
+    void DrawAt(uint32_t (&out)[kWords]) {
+        const uint32_t r = state_[k];
+        state_[(k + 17) & (kWords - 1)] ^= r;
+        state_[(k + 23) & (kWords - 1)] ^= r;
+        out[k] = r;
+    }
+    template <size_t... k>
+    void DrawFromZero(uint32_t (&out)[kWords], std::index_sequence<k...>) {
+        (DrawAt<k>(out), ...);
+    }
+
+    struct Advanced {
+        bool valid = false;
+        uint32_t steps = 0;  // rowIndex it stands for
+        uint32_t index = 0;
+        std::array<uint32_t, kWords> state{};
+    };
+    // For each starting index, the state last advanced from it.
+    void Advance(uint32_t startIndex, uint32_t steps);
+    void StepBack();
+
+    std::array<uint32_t, kWords> state_{};
+    uint32_t index_ = 0;
+    std::array<Advanced, kWords> cache_{};
+};
+
+// Writes `count` 3-3-2 indices to dst for `count` RGB pixels of src; rowIndex
+// is the image row (0 = top), whatever the delivery order. Seeds `generator`
+// first, also for count 0; each run of 16 to 31 pixels then takes 4 values.
+void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex);
+// The same with the kernels of one instruction level (one the processor
+// supports); DitherRow uses the best.
+void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
+                 int32_t rowIndex);
+
+}  // namespace bmp

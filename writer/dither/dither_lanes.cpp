@@ -1,0 +1,156 @@
+#include "writer/dither/dither_lanes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bmp {
+namespace {
+
+constexpr uint32_t kLanes = DitherLanes::kLanes;
+constexpr uint32_t kBlockSteps = DitherLanes::kBlockSteps;
+constexpr uint32_t kLongestRun = 31;
+// A stretch ends with the run that reaches this many pixels.
+constexpr uint32_t kStretchPixels = DitherLanes::kMaxPixels - (kLongestRun - 1);
+// Runs of a stretch: all 16 pixels or longer but the row's last one.
+constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / 16 + 1;
+
+// Past the last run's end, edges read as this, so that no run seems to fit.
+constexpr uint32_t kPastTheEnd = UINT32_MAX;
+// Edges read past the last run's end: the cut's search looks up to 7 on.
+constexpr uint32_t kSearchReach = 8;
+// A greedy cut with lanes less than this much longer than the share never
+// fits in practice, so the search for the fewest blocks starts there.
+constexpr uint32_t kLeastSlack = 8;
+
+// A lane of `most` pixels holds at least most / 31 runs (none is longer),
+// and at most (most - 1) / 16 + 1 (all but the row's last are 16 pixels or
+// longer): fewer than kSearchReach more than the sure ones, for every lane
+// length a cut tries.
+constexpr bool SearchReachesEveryLane() {
+    for (uint32_t most = kLongestRun; most <= DitherLanes::kMaxSteps; ++most)
+        if ((most - 1) / 16 + 1 - most / kLongestRun >= kSearchReach) return false;
+    return true;
+}
+static_assert(SearchReachesEveryLane(), "a lane's runs past the sure ones are found by three halvings");
+
+// The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
+// row, and edges holds kSearchReach entries of kPastTheEnd after the last.
+struct Stretch {
+    const DrawnRun* runs;
+    const uint32_t* edges;
+    uint32_t count;
+};
+
+// Cuts the stretch into lanes of at most `most` pixels (31 or more), each
+// taking runs in order while the next one fits: firstRun[k] is lane k's
+// first run, and firstRun[kLanes] where the last lane ends. False where
+// kLanes lanes do not hold the stretch.
+bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
+    // Runs a lane surely holds; the rest are searched for.
+    const uint32_t surely = most / kLongestRun;
+    uint32_t i = 0;
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
+        firstRun[lane] = i;
+        const uint32_t limit = stretch.edges[i] + most;
+        uint32_t next = std::min(stretch.count, i + surely);
+        // Without branches: where the lane ends is all but random.
+        for (uint32_t half = kSearchReach / 2; half > 0; half /= 2)
+            next += stretch.edges[next + half] <= limit ? half : 0;
+        i = next;
+    }
+    firstRun[kLanes] = i;
+    return i == stretch.count;
+}
+
+// Fills the lanes and reset tables of `lanes` for a stretch. The kernel steps
+// in whole blocks, so the cut looks for the fewest blocks. With lanes of
+// (total / kLanes, rounded up) + 30 pixels, every lane but the last is
+// filled to more than the share (its next run did not fit), so kLanes lanes
+// always hold the stretch there: no lane is longer than
+// DitherLanes::kMaxSteps.
+void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
+    const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
+    const uint32_t share = (total + kLanes - 1) / kLanes;
+    const uint32_t enough = share + kLongestRun - 1;
+    uint32_t firstRun[kLanes + 1];
+    uint32_t blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
+    while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
+    if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
+
+    std::memset(lanes.resetStep, -1, sizeof lanes.resetStep[0] * blocks);
+    std::memset(lanes.resetError, 0, sizeof lanes.resetError[0] * blocks);
+    uint32_t steps = 0;
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
+        const uint32_t begin = firstRun[lane], end = firstRun[lane + 1];
+        const uint32_t start = stretch.edges[begin];
+        const uint32_t length = stretch.edges[end] - start;
+        lanes.start[lane] = begin < end ? start : 0;
+        lanes.length[lane] = length;
+        steps = std::max(steps, length);
+        // In locals: the tables' byte stores could alias anything.
+        int8_t* resetStep = &lanes.resetStep[0][lane];
+        int8_t* resetError = &lanes.resetError[0][0][lane];
+        const DrawnRun* runs = stretch.runs;
+        const uint32_t* edges = stretch.edges;
+        for (uint32_t i = begin; i < end; ++i) {
+            const DrawnRun run = runs[i];
+            const uint32_t step = edges[i] - start;
+            const size_t block = step / kBlockSteps;
+            resetStep[block * kLanes] = static_cast<int8_t>(step % kBlockSteps);
+            resetError[(3 * block + 0) * kLanes] = run.red;
+            resetError[(3 * block + 1) * kLanes] = run.green;
+            resetError[(3 * block + 2) * kLanes] = run.blue;
+        }
+    }
+    lanes.steps = steps;
+}
+
+// Asks for the cache lines of [begin, end): the pixels of runs just drawn,
+// which the kernel reads only once the whole stretch is drawn and cut, so
+// that the row streams in meanwhile.
+void Prefetch(const uint8_t* begin, const uint8_t* end) {
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(end);
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1); at < last; at += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+
+}  // namespace
+
+void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels) {
+    // Stretches of about equal length.
+    const uint32_t stretches = (pixels + kStretchPixels - 1) / kStretchPixels;
+    const uint32_t share = (pixels + stretches - 1) / stretches;
+    DitherLanes lanes;
+    lanes.src = src;
+    lanes.dst = dst;
+    lanes.pixels = pixels;
+    // Runs drawn and not yet dithered (a block drawn may reach into the
+    // next stretch), and their edges.
+    DrawnRun runs[kMaxStretchRuns + kBlockRuns];
+    uint32_t edges[kMaxStretchRuns + kBlockRuns + 1 + kSearchReach];
+    uint32_t held = 0;
+    edges[0] = 0;
+    while (held > 0 || !draw.done()) {
+        const uint32_t first = edges[0];
+        while (draw.at() - first < share && !draw.done()) {
+            const uint32_t from = draw.at();
+            held += draw.Draw(runs + held, edges + 1 + held);
+            Prefetch(src + 3 * size_t{from}, src + 3 * size_t{draw.at()});
+        }
+        // The stretch ends with the first run to reach the share.
+        uint32_t taken = held;
+        while (taken > 1 && edges[taken - 1] - first >= share) --taken;
+        uint32_t past[kSearchReach];
+        std::memcpy(past, edges + taken + 1, sizeof past);
+        std::fill(edges + taken + 1, edges + taken + 1 + kSearchReach, kPastTheEnd);
+        CutIntoLanes(Stretch{runs, edges, taken}, lanes);
+        kernel(lanes);
+        std::memcpy(edges + taken + 1, past, sizeof past);
+        held -= taken;
+        std::memmove(runs, runs + taken, sizeof runs[0] * held);
+        std::memmove(edges, edges + taken, sizeof edges[0] * (held + 1));
+    }
+}
+
+}  // namespace bmp
