@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -84,6 +85,7 @@ Input InputOf(const py::object& source) {
     Input input;
     if (py::isinstance<py::str>(source)) {
         input.bmp.path = source.cast<std::string>();
+        if (input.bmp.path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
         return input;
     }
     input.buffer = std::make_unique<BorrowedBuffer>(source);
@@ -184,6 +186,8 @@ PictureView PictureOf(const py::object& object, const py::object& palette) {
     const py::ssize_t dims = array.ndim();
     if (dims != 2 && !(dims == 3 && (array.shape(2) == 3 || array.shape(2) == 4)))
         throw py::value_error("the image must be H x W (palette indices), H x W x 3 (RGB) or H x W x 4 (RGBA)");
+    if (array.shape(0) < 1 || array.shape(1) < 1)
+        throw py::value_error("an image has at least one row and one column");
     if (array.shape(0) > kMaxSide || array.shape(1) > kMaxSide)
         throw py::value_error("the image is larger than a BMP can be (2^24 pixels a side)");
     PictureView picture;

@@ -158,11 +158,15 @@ def test_a_scheduler_and_separate_workers_give_the_tools_bytes(cluster, tool, in
     assert reported_failures(result.stderr) == refused
     assert_same_files(elsewhere / "png", cli_pngs)
 
-    # And back to BMP, dithered, beside `bmpcodec encode`.
+    # And back to BMP, dithered, beside `bmpcodec encode`: from those PNGs,
+    # and straight from the BMPs.
     tool("encode", cli_pngs, "-o", tmp_path / "cli-bmp", "--depth", "8", "-j", 1)
     result = batch(cli_pngs, "-o", tmp_path / "bmp", "--to", "bmp", "--depth", "8", "--scheduler", cluster.address)
     assert result.returncode == 0, result.stderr
     assert_same_files(tmp_path / "bmp", tmp_path / "cli-bmp")
+    result = batch(folder, "-o", tmp_path / "bmp-bmp", "--to", "bmp", "--depth", "8", "--scheduler", cluster.address)
+    assert reported_failures(result.stderr) == refused
+    assert_same_files(tmp_path / "bmp-bmp", tmp_path / "cli-bmp")
 
 
 def test_the_progress_bar_shows_only_on_a_terminal(cluster, tmp_path):
@@ -203,6 +207,7 @@ def test_a_worker_killed_mid_batch_leaves_only_whole_files(tool, tmp_path, allow
     tool("decode", folder, "-o", tmp_path / "cli", "-j", 1)
     cluster = Cluster(tmp_path / "dask", scheduler_environment={
         "DASK_DISTRIBUTED__SCHEDULER__ALLOWED_FAILURES": str(allowed_failures)}, preload=HERE / "slow_commit.py")
+    running = None
     try:
         out = tmp_path / "png"
         running = subprocess.Popen([sys.executable, "-m", "bmpcodec.batch", folder, "-o", out, "--scheduler",
@@ -220,8 +225,9 @@ def test_a_worker_killed_mid_batch_leaves_only_whole_files(tool, tmp_path, allow
         victim.wait()
         _, stderr = running.communicate(timeout=TIMEOUT)
     finally:
-        if running.poll() is None:
+        if running is not None and running.poll() is None:
             running.kill()
+            running.wait()
         cluster.close()
     failed = reported_failures(stderr)
     if allowed_failures == 0:

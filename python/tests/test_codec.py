@@ -111,6 +111,8 @@ WRONG_CALLS = [
     ("five channels", lambda: bmpcodec.write(noise((4, 4, 5))), ValueError, "H x W x 3"),
     ("one dimension", lambda: bmpcodec.write(RGB.ravel()), ValueError, "H x W"),
     ("four dimensions", lambda: bmpcodec.write(RGB[None]), ValueError, "H x W"),
+    ("no rows", lambda: bmpcodec.write(RGB[:0]), ValueError, "at least one row"),
+    ("no columns", lambda: bmpcodec.write(INDICES[:, :0], palette=PALETTE), ValueError, "at least one row"),
     ("indices without a palette", lambda: bmpcodec.write(INDICES), ValueError, "needs a palette"),
     ("a palette with RGB", lambda: bmpcodec.write(RGB, palette=PALETTE), ValueError, "only with"),
     ("a palette of 257 entries", lambda: bmpcodec.write(INDICES, palette=noise((257, 3))), ValueError, "256"),
@@ -151,6 +153,8 @@ def test_sources_that_cannot_be_read_raise_the_systems_errors(tmp_path):
         bmpcodec.read(tmp_path / "missing.bmp")
     with pytest.raises(IsADirectoryError):
         bmpcodec.read(tmp_path)
+    with pytest.raises(ValueError, match="null byte"):
+        bmpcodec.read(str(tmp_path / "x.bmp") + "\0.png")
     closed = open(tmp_path / "x.bmp", "rb")
     closed.close()
     with pytest.raises(ValueError, match="closed file"):
