@@ -10,6 +10,9 @@
 3. A thread pool of 4 reading at once, against one thread.
 4. The Dask batch on a local cluster, against `bmpcodec decode -j N`, on
    the same files (N: one per processor).
+5. When valgrind is installed: instructions per pixel of one bmpcodec.read
+   beside one read of codec_bench's, counted by callgrind on 1024 x 1024
+   files in a build with symbols (linux64), which repeat from run to run.
 
 Figures are medians of several runs, the two sides of a ratio taking turns.
 The machine may be shared: compare within one run. Exits 1 when a goal is
@@ -17,9 +20,11 @@ missed.
 
     cmake --preset release && cmake --build --preset release
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py [--size W H] [--runs N]
+                                                  [--callgrind-build build/linux64]
 """
 import argparse
 import concurrent.futures
+import logging
 import os
 import re
 import shutil
@@ -157,15 +162,64 @@ def decoding(paths, width, height, runs, goals):
                        statistics.median(theirs[bench_case]), "Mpixel/s", goal, ">= 0.8" if goal else "")
 
 
-def threads(paths, runs):
-    with open(paths["24-bit"], "rb") as stream:
-        data = stream.read()
-    jobs = 16
-    one = median_seconds(lambda: [bmpcodec.read(data) for _ in range(jobs)], runs)
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        four = median_seconds(lambda: list(pool.map(lambda _: bmpcodec.read(data), range(jobs))), runs)
-    print(f"\nA thread pool reading {jobs} 24-bit files\n")
-    Goals().line("4 threads vs 1: files/s", jobs / four, jobs / one, "files/s")
+def threads(paths, folder, runs):
+    print(f"\nA thread pool of 4 reading 24-bit files from memory, against one thread\n")
+    small = os.path.join(folder, "small.bmp")
+    bmpcodec.write(np.random.default_rng(2).integers(0, 256, (1024, 1024, 3), dtype=np.uint8), small)
+    for path, jobs in ((paths["24-bit"], 16), (small, 256)):
+        with open(path, "rb") as stream:
+            data = stream.read()
+        height, width = bmpcodec.read(data).pixels.shape[:2]
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            four, one = taking_turns(lambda: list(pool.map(lambda _: bmpcodec.read(data), range(jobs))),
+                                     lambda: [bmpcodec.read(data) for _ in range(jobs)], runs)
+        Goals().line(f"{width} x {height}, 4 threads vs 1: files/s", jobs / four, jobs / one, "files/s")
+
+
+def callgrind_count(command, toggle, environment=None):
+    out = tempfile.mktemp(prefix="bmpcodec-callgrind-")
+    try:
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", f"--toggle-collect={toggle}",
+                        *command], capture_output=True, env=environment, check=True)
+        with open(out) as counts:
+            return next(int(line.split()[1]) for line in counts if line.startswith("summary:"))
+    except (subprocess.CalledProcessError, StopIteration, OSError):
+        return None
+    finally:
+        if os.path.exists(out):
+            os.remove(out)
+
+
+def instructions(build):
+    program = os.path.join(build, "bin", "codec_bench")
+    extension = os.path.join(build, "python")
+    print(f"\nInstructions per pixel (callgrind, 1024 x 1024, one read from memory), {build}\n")
+    if not shutil.which("valgrind") or not os.access(program, os.X_OK) or not os.path.isdir(extension):
+        print("not counted: needs valgrind, and codec_bench and the package built in that folder")
+        return
+    environment = dict(os.environ, PYTHONPATH=extension, PYTHONHASHSEED="0")
+    for file, bench_case in (("24-bit", "read 24-bit -> RGB"), ("8-bit", "read 8-bit -> RGB"),
+                             ("RLE8", "read RLE8 -> RGB")):
+        module = callgrind_count([program, "--single", bench_case + " module", "1024", "1024"], "bench_measured_run")
+        binding = callgrind_count([sys.executable, os.path.abspath(__file__), "--read-once", file],
+                                  "pybmp::ReadThroughModule*", environment)
+        if not module or not binding:
+            print(f"{file}: not counted (no symbols in that build?)")
+            continue
+        pixels = 1024 * 1024
+        print(f"{file + ' -> RGB: bmpcodec.read vs codec_bench':<44} {binding / pixels:10.2f} {module / pixels:10.2f} "
+              f"{'Ir/pixel':<9} {binding / module:7.3f}")
+
+
+def read_once(file):
+    """One read of a 1024 x 1024 file, for callgrind."""
+    folder = tempfile.mkdtemp(prefix="bmpcodec-benchmark-")
+    try:
+        with open(make_files(folder, 1024, 1024)[file], "rb") as stream:
+            data = stream.read()
+        bmpcodec.read(data, "rgb")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def batches(folder, count, side, runs):
@@ -193,7 +247,8 @@ def batches(folder, count, side, runs):
     goals.line("Dask local cluster (started each run) vs -j", count / dask_seconds, count / cli_seconds, "files/s")
 
     from dask.distributed import Client, LocalCluster
-    with LocalCluster(n_workers=workers, threads_per_worker=1, dashboard_address=None) as cluster, \
+    with LocalCluster(n_workers=workers, threads_per_worker=1, dashboard_address=None,
+                      silence_logs=logging.CRITICAL) as cluster, \
             Client(cluster) as client:
         jobs = bmpcodec.batch.plan_jobs([inputs], out, "png")
 
@@ -213,15 +268,22 @@ def main():
     parser.add_argument("--size", nargs=2, type=int, default=(4096, 4096), metavar=("W", "H"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--batch", nargs=2, type=int, default=(400, 512), metavar=("FILES", "SIDE"))
+    parser.add_argument("--callgrind-build", default=os.path.join(os.path.dirname(BUILD), "linux64"),
+                        help="a build with symbols, for the instruction counts (default: build/linux64)")
+    parser.add_argument("--read-once", help=argparse.SUPPRESS)
     arguments = parser.parse_args()
+    if arguments.read_once:
+        read_once(arguments.read_once)
+        return 0
     width, height = arguments.size
     folder = tempfile.mkdtemp(prefix="bmpcodec-benchmark-")
     try:
         paths = make_files(folder, width, height)
         goals = Goals()
         decoding(paths, width, height, arguments.runs, goals)
-        threads(paths, arguments.runs)
+        threads(paths, folder, arguments.runs)
         batches(folder, *arguments.batch, max(3, arguments.runs // 2))
+        instructions(arguments.callgrind_build)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return 1 if goals.missed else 0
