@@ -256,7 +256,7 @@ def batches(folder, count, side, runs):
             shutil.rmtree(out, ignore_errors=True)
             os.mkdir(out)
             with open(os.devnull, "w") as quiet:
-                assert not bmpcodec.batch.run(client, jobs, "png", "24", stream=quiet)
+                assert not bmpcodec.batch.run(client, jobs, "png", stream=quiet)
 
         on_cluster()  # the workers import the package once
         dask_seconds, cli_seconds = taking_turns(on_cluster, cli, runs)

@@ -5,7 +5,8 @@
 
 namespace refhost {
 
-Environment::Environment(const ModuleLibrary& module) : module_(module) {
+Environment::Environment(const ModuleLibrary& module, platform::FileNames names)
+    : module_(module), fileNames_(names) {
     callback_ = &Make<CallbackHost>();
     allocator_ = &Make<AllocatorHost>();
     ledger_.HeldByHost(callback_->id());
@@ -44,7 +45,7 @@ std::unique_ptr<StreamBackend> Environment::SourceBackend(uint32_t value) const 
     if (found == sources_.end()) return nullptr;
     if (found->second.make) return found->second.make();
     if (found->second.memory) return MemoryBackend(found->second.memory);
-    return FileBackend(found->second.path);
+    return FileBackend(found->second.path, fileNames_);
 }
 
 const std::string* Environment::SourcePath(uint32_t value) const {
@@ -55,7 +56,9 @@ const std::string* Environment::SourcePath(uint32_t value) const {
 
 StreamHost& Environment::NewMemoryStream(MemoryFilePtr file) { return Make<StreamHost>(MemoryBackend(std::move(file))); }
 
-StreamHost& Environment::NewFileStream(const std::string& path) { return Make<StreamHost>(FileBackend(path)); }
+StreamHost& Environment::NewFileStream(const std::string& path) {
+    return Make<StreamHost>(FileBackend(path, fileNames_));
+}
 
 std::vector<std::string> Environment::Problems() const {
     std::vector<std::string> problems = ledger_.Problems();

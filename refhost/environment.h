@@ -5,6 +5,7 @@
 #pragma once
 
 #include "refhost/faults.h"
+#include "refhost/file_names.h"
 #include "refhost/ledger.h"
 #include "refhost/memory_file.h"
 #include "refhost/module_library.h"
@@ -25,7 +26,11 @@ class StreamHost;
 
 class Environment {
 public:
-    explicit Environment(const ModuleLibrary& module);
+    // `names`: how path sources and file streams name their files; by
+    // default as the module names the paths it is given, kUtf8 for a host
+    // that gives the module no paths and wants every name to work
+    // (file_names.h).
+    explicit Environment(const ModuleLibrary& module, platform::FileNames names = platform::FileNames::kNarrow);
     ~Environment();
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
@@ -88,6 +93,7 @@ private:
     CallbackHost* callback_ = nullptr;
     AllocatorHost* allocator_ = nullptr;
     std::map<uint32_t, Source> sources_;
+    platform::FileNames fileNames_;
     uint32_t nextSource_ = 0x100;
     std::optional<StreamRequest> lastRequest_;
 };

@@ -217,6 +217,10 @@ VekResult PixelReceptorHost::PutRow(int32_t rowIndex, const uint8_t* pixels, int
     if (!paddingZero) env_.ledger().Misuse(id_, "PutRow " + std::to_string(rowIndex) + " has padding that is not zero");
 
     if (Fails(ReceptorCall::kPutRow)) return plan_.failCode;
+    if (plan_.stopRequested && plan_.stopRequested()) {
+        phase_ = Phase::kFailed;
+        return kErrCancelled;
+    }
     if (plan_.keepPixels && pixelBytes != 0)
         std::memcpy(image_->pixels.data() + static_cast<size_t>(rowIndex) * pixelBytes, pixels, pixelBytes);
     nextRow_ += rowStep_;

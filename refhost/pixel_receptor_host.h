@@ -58,6 +58,9 @@ struct ReceptorPlan {
     uint64_t maxImageBytes = uint64_t{1} << 28;
     // Told after each accepted row: rows received so far, and the height.
     std::function<void(int64_t rows, int32_t height)> onRow;
+    // Asked before each row is taken: true answers it kErrCancelled, as a
+    // host whose user stopped the read.
+    std::function<bool()> stopRequested;
 };
 
 class PixelReceptorHost : public HostObjectBase {

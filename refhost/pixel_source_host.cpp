@@ -106,6 +106,10 @@ VekResult PixelSourceHost::PushPixels(IVekReceptorPixels* receptor, const VekGui
     auto next = [&]() {
         if (beforeCall) beforeCall(call);
         if (Stops(call, &result)) return false;
+        if (stopRequested && stopRequested()) {
+            result = kErrCancelled;
+            return false;
+        }
         ++call;
         ++callsMade;
         return true;

@@ -34,6 +34,9 @@ public:
     // Before call `call`, PushPixels returns `result` instead (0 makes a
     // source that claims success without finishing).
     void StopBefore(int call, VekResult result);
+    // Asked before each receptor call: true ends the push with kErrCancelled,
+    // as a host whose user stopped the export.
+    std::function<bool()> stopRequested;
     // Takes over PushPixels entirely.
     std::function<VekResult(IVekReceptorPixels*)> pushOverride;
 

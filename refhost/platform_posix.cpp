@@ -1,4 +1,8 @@
+#include "refhost/file_names.h"
 #include "refhost/module_library.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -26,5 +30,13 @@ std::string ProgramPath() {
 }
 
 char PathSeparator() { return '/'; }
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::FILE* OpenFile(const std::string& path, const char* mode, FileNames names) {
+    return names == FileNames::kUtf8 ? OpenFile(path, mode) : std::fopen(path.c_str(), mode);
+}
+
+std::string LastFileError() { return std::strerror(errno); }
 
 }  // namespace refhost::platform

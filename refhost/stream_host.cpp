@@ -1,9 +1,11 @@
 #include "refhost/stream_host.h"
 
 #include "refhost/environment.h"
+#include "refhost/file_names.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace refhost {
 namespace {
@@ -12,7 +14,7 @@ class MemoryStreamBackend : public StreamBackend {
 public:
     explicit MemoryStreamBackend(MemoryFilePtr file) : file_(std::move(file)) {}
     bool Open(bool) override { return true; }
-    void Close() override {}
+    bool Close() override { return true; }
     uint32_t ReadAt(int64_t position, void* buffer, uint32_t count) override {
         const auto& bytes = file_->bytes;
         if (position >= static_cast<int64_t>(bytes.size())) return 0;
@@ -40,54 +42,87 @@ private:
 
 class FileStreamBackend : public StreamBackend {
 public:
-    explicit FileStreamBackend(std::string path) : path_(std::move(path)) {}
+    FileStreamBackend(std::string path, platform::FileNames names) : path_(std::move(path)), names_(names) {}
     ~FileStreamBackend() override { Close(); }
     bool Open(bool forWriting) override {
         if (forWriting) {
-            file_ = std::fopen(path_.c_str(), "r+b");
-            if (file_ == nullptr) file_ = std::fopen(path_.c_str(), "w+b");
+            file_ = platform::OpenFile(path_, "r+b", names_);
+            if (file_ == nullptr) file_ = platform::OpenFile(path_, "w+b", names_);
         } else {
-            file_ = std::fopen(path_.c_str(), "rb");
+            file_ = platform::OpenFile(path_, "rb", names_);
         }
+        if (file_ == nullptr) return Failed();
+        // Rows are written one after another: a large buffer makes few system
+        // calls (the C library's own is a single disk block).
+        buffer_.resize(kBufferBytes);
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
         filePosition_ = 0;
-        return file_ != nullptr;
+        last_ = Direction::kNone;
+        return true;
     }
-    void Close() override {
-        if (file_ != nullptr) std::fclose(file_);
+    bool Close() override {
+        if (file_ == nullptr) return true;
+        const bool ok = std::fclose(file_) == 0;
         file_ = nullptr;
+        return ok || Failed();
     }
     uint32_t ReadAt(int64_t position, void* buffer, uint32_t count) override {
-        if (!SeekTo(position)) return 0;
+        if (!MoveTo(position, Direction::kRead)) return 0;
         size_t n = std::fread(buffer, 1, count, file_);
         filePosition_ = position + static_cast<int64_t>(n);
-        if (n < count) filePosition_ = -1;  // at the end or failed: seek again next time
+        if (n < count) {
+            if (std::ferror(file_)) Failed();
+            filePosition_ = -1;  // at the end or failed: seek again next time
+        }
         return static_cast<uint32_t>(n);
     }
     uint32_t WriteAt(int64_t position, const void* buffer, uint32_t count) override {
-        if (!SeekTo(position)) return 0;
+        if (!MoveTo(position, Direction::kWrite)) return 0;
         size_t n = std::fwrite(buffer, 1, count, file_);
-        filePosition_ = (n == count) ? position + static_cast<int64_t>(n) : -1;
+        filePosition_ = position + static_cast<int64_t>(n);
+        if (n < count) {
+            Failed();
+            filePosition_ = -1;
+        }
         return static_cast<uint32_t>(n);
     }
-    void Flush() override {
-        if (file_ != nullptr) std::fflush(file_);
-    }
+    bool Flush() override { return file_ == nullptr || std::fflush(file_) == 0 || Failed(); }
+    std::string LastError() const override { return error_; }
 
 private:
-    // Switching between reading and writing needs a seek in between, so
-    // any position change, and any direction change, goes through fseek.
-    bool SeekTo(int64_t position) {
+    enum class Direction { kNone, kRead, kWrite };
+    static constexpr size_t kBufferBytes = 1 << 16;
+
+    // Sequential reads or writes go on without a seek: a seek of a stream
+    // open for both makes the C library read the block back. A change of
+    // position, or between reading and writing (which needs a seek in
+    // between), goes through fseek.
+    bool MoveTo(int64_t position, Direction direction) {
         if (file_ == nullptr) return false;
+        if (position == filePosition_ && (last_ == direction || last_ == Direction::kNone)) {
+            last_ = direction;
+            return true;
+        }
         if (position > 0x7FFFFFFF) return false;
         filePosition_ = -1;
-        if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
+        if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return Failed();
         filePosition_ = position;
+        last_ = direction;
         return true;
+    }
+    // Keeps the first failure's words; always false.
+    bool Failed() {
+        if (error_.empty()) error_ = platform::LastFileError();
+        return false;
     }
 
     std::string path_;
+    platform::FileNames names_;
     std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;  // the file's buffer, until it is closed
     int64_t filePosition_ = -1;
+    Direction last_ = Direction::kNone;
+    std::string error_;
 };
 
 }  // namespace
@@ -96,8 +131,8 @@ std::unique_ptr<StreamBackend> MemoryBackend(MemoryFilePtr file) {
     return std::make_unique<MemoryStreamBackend>(std::move(file));
 }
 
-std::unique_ptr<StreamBackend> FileBackend(const std::string& path) {
-    return std::make_unique<FileStreamBackend>(path);
+std::unique_ptr<StreamBackend> FileBackend(const std::string& path, platform::FileNames names) {
+    return std::make_unique<FileStreamBackend>(path, names);
 }
 
 namespace {
@@ -164,11 +199,12 @@ VekResult StreamHost::Close() {
         return kErrGeneric;
     }
     closed_ = true;
-    backend_->Close();
+    const bool written = backend_->Close();
     env_.ledger().StreamClosed(id_);
     open_ = false;
     const FaultDecision fault = env_.faults().Next(HostOp::Close);
-    return fault.fail ? fault.code : kVekOk;
+    if (fault.fail) return fault.code;
+    return written ? kVekOk : kErrGeneric;
 }
 
 VekResult StreamHost::Read(void* buffer, uint32_t count, uint32_t* got, bool peek) {
@@ -236,9 +272,10 @@ VekResult StreamHost::SetPosition(int32_t position) {
 
 VekResult StreamHost::Flush() {
     if (!CheckAlive("Flush")) return kErrGeneric;
-    if (open_) backend_->Flush();
+    const bool flushed = !open_ || backend_->Flush();
     const FaultDecision fault = env_.faults().Next(HostOp::Flush);
-    return fault.fail ? fault.code : kVekOk;
+    if (fault.fail) return fault.code;
+    return flushed ? kVekOk : kErrGeneric;
 }
 
 }  // namespace refhost

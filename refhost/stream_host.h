@@ -3,6 +3,7 @@
 // extends the stream (the gap reads as zeros).
 #pragma once
 
+#include "refhost/file_names.h"
 #include "refhost/host_object.h"
 #include "refhost/memory_file.h"
 
@@ -16,15 +17,19 @@ class StreamBackend {
 public:
     virtual ~StreamBackend() = default;
     virtual bool Open(bool forWriting) = 0;
-    virtual void Close() = 0;
+    // False when buffered bytes could not be written out.
+    virtual bool Close() = 0;
     virtual uint32_t ReadAt(int64_t position, void* buffer, uint32_t count) = 0;
     virtual uint32_t WriteAt(int64_t position, const void* buffer, uint32_t count) = 0;
-    virtual void Flush() {}
+    virtual bool Flush() { return true; }
+    // The operating system's words for the first failure, if any.
+    virtual std::string LastError() const { return std::string(); }
 };
 
 std::unique_ptr<StreamBackend> MemoryBackend(MemoryFilePtr file);
 // A file opened for reading, or for writing in place (made when missing).
-std::unique_ptr<StreamBackend> FileBackend(const std::string& path);
+std::unique_ptr<StreamBackend> FileBackend(const std::string& path,
+                                           platform::FileNames names = platform::FileNames::kNarrow);
 
 class StreamHost : public HostObjectBase {
 public:
@@ -34,6 +39,9 @@ public:
 
     bool isOpen() const { return open_; }
     int64_t position() const { return position_; }
+    // Why a file operation failed, as the operating system says it (empty
+    // for memory streams and when nothing failed).
+    std::string osError() const { return backend_ ? backend_->LastError() : std::string(); }
 
     VekResult Open(int32_t mode, int32_t flag);
     VekResult Close();

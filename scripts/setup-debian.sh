@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs the packages of scripts/packages.txt on Debian, once: compilers for
-# Linux 64/32 and 32-bit Windows, wine and Xvfb for the Windows tests, clang
-# for the sanitizers and the fuzzer, and the independent image tools the
-# tests compare with. Does nothing when everything is already there.
+# Installs the Debian packages of a list, once: by default scripts/packages.txt
+# (compilers for Linux 64/32 and 32-bit Windows, wine and Xvfb for the Windows
+# tests, clang for the sanitizers and the fuzzer, and the independent image
+# tools the tests compare with); `setup-debian.sh tool` installs only what
+# building the module and bmpcodec needs (scripts/tool-packages.txt). Does
+# nothing when everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-mapfile -t packages < <(grep -v -e '^#' -e '^$' packages.txt)
+list=packages.txt
+[ "${1:-}" = tool ] && list=tool-packages.txt
+mapfile -t packages < <(grep -v -e '^#' -e '^$' "$list")
+# Installed for this machine's architecture (or for all), or for the one the
+# name gives: `dpkg -s` cannot tell when several architectures have it.
+native=$(dpkg --print-architecture)
+installed() {
+  local want="($native|all)"
+  case "$1" in *:*) want="${1#*:}" ;; esac
+  dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null | grep -qE "^installed $want\$"
+}
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}" >&2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -q

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test on every target: Linux x86-64, Linux 32-bit,
-# 32-bit Windows under wine, an ASan+UBSan build, and a bounded fuzz run.
+# 32-bit Windows under wine, an ASan+UBSan build, and a bounded fuzz run;
+# the linux64 run also builds, installs and removes the Debian package.
 # Usage: scripts/test.sh [preset...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,10 @@ for preset in "${presets[@]}"; do
     scripts/fuzz.sh --bounded
   else
     ctest --preset "$preset" -j "$jobs"
+  fi
+  # The Debian package, installed and used as on a user's machine.
+  if [ "$preset" = linux64 ]; then
+    scripts/package-test.sh build/linux64
   fi
 done
 echo "All tests passed: ${presets[*]}"

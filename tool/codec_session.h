@@ -2,25 +2,40 @@
 // own for each file, whose ledger must balance when the file is done.
 #pragma once
 
+#include "refhost/environment.h"
 #include "refhost/module_library.h"
 #include "tool/batch.h"
 #include "tool/image.h"
+#include "tool/input_file.h"
+#include "tool/output_file.h"
 
 #include <string>
 
 namespace tool {
 
-// Reads a BMP into `image`: indexed files keep their palette, 32-bit files
-// whose fourth bytes are all zero come out opaque (RGB), others keep alpha.
-bool DecodeBmpFile(const refhost::ModuleLibrary& module, const std::string& path, Image* image,
-                   JobProgress* progress, std::string* error);
+// Reads a BMP into `image` with what its headers say beyond the pixels
+// (resolution, colour space, profile): indexed files keep their palette; a
+// 32-bit file whose fourth bytes are all zero and whose header names no
+// alpha mask comes out opaque (RGB), as that byte is unused there.
+bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Image* image, JobProgress* progress,
+               std::string* error);
 
-// Writes `image` as a BMP of `depth` (kDepth8 .. kDepth32Alpha) at `path`.
-bool EncodeBmpFile(const refhost::ModuleLibrary& module, const Image& image, int32_t depth, const std::string& path,
-                   JobProgress* progress, std::string* error);
+struct EncodeSettings {
+    int32_t depth = 3;            // kDepth8 .. kDepth32Alpha
+    bool alphaBitFields = false;  // 32 bits: the header with bit fields and sRGB
+};
 
-// "8", "8rle", "16", "24", "32" to an output depth; false for anything else.
-bool ParseDepth(const std::string& text, int32_t* depth);
-const char* DepthName(int32_t depth);
+// Sets the writer's export options: the depth's two properties, and the
+// alpha bit fields.
+VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const EncodeSettings& settings);
+
+// A resolution in pixels per metre as whole dots per inch, as the image
+// given to the module carries it.
+int32_t DotsPerInch(int32_t pixelsPerMetre);
+
+// Writes `image` as a BMP through the module into `output`: a file stream
+// on its temporary file, or a memory stream for a direct output.
+bool EncodeBmp(const refhost::ModuleLibrary& module, Image image, const EncodeSettings& settings,
+               PendingOutput& output, JobProgress* progress, std::string* error);
 
 }  // namespace tool

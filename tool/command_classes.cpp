@@ -3,6 +3,7 @@
 #include "host/host_ref.hpp"
 #include "refhost/environment.h"
 #include "refhost/instance.h"
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/module_loading.h"
 
@@ -10,11 +11,17 @@
 #include <string>
 
 namespace tool {
+namespace {
+const char kClassesUsage[] =
+    "usage: bmpcodec classes\n"
+    "\n"
+    "Loads the module as a host does and lists its class, the instance size,\n"
+    "its interfaces, and whether each one can be made and released.\n";
+}  // namespace
+
 int RunClasses(const GlobalOptions& options, const Args& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: bmpcodec classes\n");
-        return 2;
-    }
+    const int stop = CheckNoArguments("classes", kClassesUsage, args);
+    if (stop >= 0) return stop;
     std::unique_ptr<refhost::ModuleLibrary> module = LoadModuleOrComplain(options);
     if (!module) return 1;
     int status = 0;

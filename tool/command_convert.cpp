@@ -5,7 +5,9 @@
 #include "tool/commands.h"
 #include "tool/image_files.h"
 #include "tool/module_loading.h"
+#include "tool/output_depth.h"
 #include "tool/output_file.h"
+#include "tool/platform.h"
 
 #include <cstdio>
 
@@ -13,130 +15,248 @@ namespace tool {
 namespace {
 
 const char kDecodeUsage[] =
-    "usage: bmpcodec decode IN.bmp OUT.png|OUT.ppm|OUT.pam\n"
-    "       bmpcodec decode IN.bmp|FOLDER... -o DIR [--to png|ppm|pam] [-j N]\n"
+    "usage: bmpcodec decode [options] IN.bmp OUT.png|OUT.ppm|OUT.pam\n"
+    "       bmpcodec decode [options] IN.bmp|FOLDER... -o DIR [--to png|ppm|pam]\n"
     "\n"
     "Reads BMP files through the module and writes PNG (or PPM, PAM) files.\n"
     "Palette BMPs become palette PNGs; a 32-bit BMP whose fourth bytes are all\n"
-    "zero becomes an opaque image, one with any other fourth byte keeps it as\n"
-    "alpha. A folder stands for the .bmp files in it. An existing output is\n"
-    "replaced only once the new file is complete.\n"
+    "zero becomes an opaque image unless its header names an alpha mask. The\n"
+    "resolution and an embedded colour profile are kept. A folder stands for\n"
+    "the .bmp files in it; - is standard input or output (PNG unless --to says\n"
+    "otherwise). An output is replaced only once the new file is complete.\n"
     "\n"
-    "  -o DIR     write the outputs into DIR, named after the inputs\n"
-    "  --to FMT   the output format with -o: png (default), ppm or pam\n"
-    "  -j N       run N workers (default: one per processor)\n";
+    "  -o DIR         write the outputs into DIR, named after the inputs\n"
+    "  --to FMT       the output format with -o, - or a device: png (default),\n"
+    "                 ppm or pam\n"
+    "  -j N           run N workers (default: one per processor)\n"
+    "  -n, --no-clobber  leave existing outputs alone\n"
+    "  -f, --force    replace read-only outputs too\n"
+    "  -q, --quiet    say nothing but errors\n"
+    "  -v, --verbose  one line for every file\n";
 
 const char kEncodeUsage[] =
-    "usage: bmpcodec encode IN.png|IN.ppm|IN.pam OUT.bmp [--depth D]\n"
-    "       bmpcodec encode IN|FOLDER... -o DIR [--depth D] [-j N]\n"
+    "usage: bmpcodec encode [options] IN.png|IN.ppm|IN.pam OUT.bmp\n"
+    "       bmpcodec encode [options] IN|FOLDER... -o DIR\n"
     "\n"
-    "Writes images as BMP files through the module. A folder stands for the\n"
-    ".png, .ppm and .pam files in it. An existing output is replaced only once\n"
-    "the new file is complete.\n"
+    "Writes PNG, PPM, PGM and PAM images as BMP files through the module. A\n"
+    "folder stands for the .png, .ppm, .pgm and .pam files in it; - is\n"
+    "standard input or output. An output is replaced only once the new file is\n"
+    "complete.\n"
     "\n"
-    "  --depth D  8 (palette; RGB input is dithered to 3-3-2), 8rle (the same,\n"
-    "             RLE8-compressed), 16 (5-5-5), 24 (default), 32 (with alpha)\n"
-    "  -o DIR     write the outputs into DIR, named after the inputs\n"
-    "  -j N       run N workers (default: one per processor)\n";
+    "  --depth D      auto (default): 32 when any pixel is not opaque, 8 for at\n"
+    "                 most 256 colours, else 24;\n"
+    "                 8: at most 256 colours exactly, more dithered to 3-3-2;\n"
+    "                 8rle: the same, RLE8-compressed; 16 (5-5-5); 24;\n"
+    "                 32 (with alpha)\n"
+    "  --header H     at 32 bits: 124 (default; bit fields and sRGB, so that\n"
+    "                 every reader sees the alpha) or 40 (the classic header)\n"
+    "  -o DIR         write the outputs into DIR, named after the inputs\n"
+    "  -j N           run N workers (default: one per processor)\n"
+    "  -n, --no-clobber  leave existing outputs alone\n"
+    "  -f, --force    replace read-only outputs too\n"
+    "  -q, --quiet    say nothing but errors\n"
+    "  -v, --verbose  one line for every file, with the depth chosen\n";
 
-int Usage(const char* usage, const std::string& error) {
-    if (!error.empty()) std::fprintf(stderr, "bmpcodec: %s\n", error.c_str());
-    std::fputs(usage, stderr);
-    return 2;
+// What every conversion does with its output before and after the work.
+class ConvertWorker : public Worker {
+public:
+    ConvertWorker(const refhost::ModuleLibrary& module, const OverwritePolicy& overwrite)
+        : module_(module), overwrite_(overwrite) {}
+    JobResult Run(const Job& job, JobProgress& progress) override {
+        std::string reason;
+        switch (DecideOutput(job.output, overwrite_, &reason)) {
+            case OutputDecision::kSkip: {
+                JobResult skipped;
+                skipped.status = JobResult::Status::kSkipped;
+                return skipped;
+            }
+            case OutputDecision::kRefuse: return JobResult::Failed(reason);
+            case OutputDecision::kWrite: break;
+        }
+        return Convert(job, progress);
+    }
+
+protected:
+    virtual JobResult Convert(const Job& job, JobProgress& progress) = 0;
+    const refhost::ModuleLibrary& module_;
+
+private:
+    OverwritePolicy overwrite_;
+};
+
+std::string Describe(const Image& image) {
+    std::string text = std::to_string(image.width) + " x " + std::to_string(image.height);
+    if (image.indexed()) return text + ", palette of " + std::to_string(image.palette.size()) + " colours";
+    return text + (image.channels == 4 ? ", RGBA" : ", RGB");
 }
 
-class DecodeWorker : public Worker {
+class DecodeWorker : public ConvertWorker {
 public:
-    DecodeWorker(const refhost::ModuleLibrary& module, ImageFormat format) : module_(module), format_(format) {}
-    bool Run(const Job& job, JobProgress& progress, std::string* error) override {
+    DecodeWorker(const refhost::ModuleLibrary& module, const OverwritePolicy& overwrite, ImageFormat format)
+        : ConvertWorker(module, overwrite), format_(format) {}
+
+protected:
+    JobResult Convert(const Job& job, JobProgress& progress) override {
+        InputFile input;
         Image image;
-        if (!DecodeBmpFile(module_, job.input, &image, &progress, error)) return false;
+        std::string error;
+        if (!OpenInput(job.input, false, &input, &error) || !DecodeBmp(module_, input, &image, &progress, &error))
+            return JobResult::Failed(error);
+        std::vector<uint8_t> bytes;
         PendingOutput output(job.output);
-        std::string writeError;
-        if (!WriteImageFile(output.temporaryPath(), format_, image, &writeError)) {
-            *error = job.output + ": " + writeError;
-            return false;
-        }
-        return output.Commit(error);
+        if (!EncodeImageBytes(format_, image, &bytes, &error) || !output.WriteAll(bytes, &error) ||
+            !output.Commit(&error))
+            return JobResult::Failed(error);
+        JobResult result;
+        result.detail = Describe(image);
+        return result;
     }
 
 private:
-    const refhost::ModuleLibrary& module_;
     ImageFormat format_;
 };
 
-class EncodeWorker : public Worker {
+class EncodeWorker : public ConvertWorker {
 public:
-    EncodeWorker(const refhost::ModuleLibrary& module, int32_t depth) : module_(module), depth_(depth) {}
-    bool Run(const Job& job, JobProgress& progress, std::string* error) override {
+    EncodeWorker(const refhost::ModuleLibrary& module, const OverwritePolicy& overwrite, int32_t depth,
+                 bool classicHeader)
+        : ConvertWorker(module, overwrite), depth_(depth), classicHeader_(classicHeader) {}
+
+protected:
+    JobResult Convert(const Job& job, JobProgress& progress) override {
+        InputFile input;
         Image image;
-        if (!ReadImageFile(job.input, &image, error)) return false;
+        std::string error;
+        if (!OpenInput(job.input, true, &input, &error) || !DecodeImageBytes(input.bytes, &image, &error))
+            return JobResult::Failed(error);
+        input.bytes = std::vector<uint8_t>();
+        PreparedImage prepared = PrepareForDepth(std::move(image), depth_);
+        JobResult result;
+        result.category = DepthName(prepared.depth);
+        result.detail = Detail(prepared);
+        if (prepared.alphaDropped)
+            result.note = "transparency dropped: BMP below 32 bits has none (--depth 32 keeps it)";
+        EncodeSettings settings;
+        settings.depth = prepared.depth;
+        settings.alphaBitFields = prepared.depth == kDepth32Alpha && !classicHeader_;
         PendingOutput output(job.output);
-        return EncodeBmpFile(module_, image, depth_, output.temporaryPath(), &progress, error) && output.Commit(error);
+        if (!EncodeBmp(module_, std::move(prepared.image), settings, output, &progress, &error) ||
+            !output.Commit(&error))
+            return JobResult::Failed(error);
+        return result;
     }
 
 private:
-    const refhost::ModuleLibrary& module_;
+    static std::string Detail(const PreparedImage& prepared) {
+        std::string text = DepthName(prepared.depth);
+        const Image& image = prepared.image;
+        if (prepared.depth == kDepth8 || prepared.depth == kDepth8RLE) {
+            if (prepared.exactPalette) text += ", exact palette of " + std::to_string(image.palette.size()) + " colours";
+            else text += ", dithered to the 3-3-2 palette";
+        } else if (prepared.depth == kDepth32Alpha) {
+            text += " with alpha";
+        }
+        if (prepared.alphaDropped) text += ", transparency dropped";
+        return text;
+    }
+
     int32_t depth_;
+    bool classicHeader_;
 };
+
+// Standard output, or an existing file that is not a regular one.
+bool IsStream(const std::string& output) {
+    return output == "-" || platform::KindOf(output) == platform::FileKind::kOther;
+}
+
+// The output folder of -o, made once the inputs are known to be there.
+bool MakeOutputFolder(const std::string& folder, std::string* error) {
+    if (folder.empty() || platform::MakeDirectory(folder)) return true;
+    *error = folder + ": cannot make the output folder: " + platform::LastError();
+    return false;
+}
+
+OptionSet ConvertOptions() {
+    OptionSet allowed;
+    allowed.output = allowed.jobs = allowed.overwrite = allowed.verbosity = true;
+    return allowed;
+}
+
+BatchOptions BatchOf(const CommandLine& line, const char* verb) {
+    BatchOptions batch;
+    batch.workers = line.jobs;
+    batch.verbosity = line.verbosity;
+    batch.verb = verb;
+    return batch;
+}
 
 }  // namespace
 
 int RunDecode(const GlobalOptions& options, const Args& args) {
     CommandLine line;
     std::string error;
-    OptionSet allowed;
-    allowed.output = allowed.jobs = allowed.to = true;
-    if (!ParseCommandLine(args, allowed, &line, &error)) return Usage(kDecodeUsage, error);
+    OptionSet allowed = ConvertOptions();
+    allowed.to = true;
+    if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("decode", error);
     if (line.help) {
         std::fputs(kDecodeUsage, stdout);
         return 0;
     }
+    // Standard output, a FIFO or a device: no extension says the format.
+    const bool toStream = line.outputFolder.empty() && line.positional.size() == 2 && IsStream(line.positional[1]);
     ImageFormat format = ImageFormat::Png;
     if (!line.to.empty()) {
-        if (line.outputFolder.empty()) return Usage(kDecodeUsage, "--to goes with -o; otherwise the output's extension decides");
+        if (line.outputFolder.empty() && !toStream)
+            return UsageError("decode", "--to goes with -o or -; otherwise the output's extension decides");
         format = FormatOfPath("x." + line.to);
-        if (format == ImageFormat::Bmp || format == ImageFormat::Unknown) return Usage(kDecodeUsage, "--to takes png, ppm or pam");
+        if (format == ImageFormat::Bmp || format == ImageFormat::Unknown)
+            return UsageError("decode", "--to takes png, ppm or pam");
     }
     std::vector<Job> jobs;
-    if (!PlanJobs(line, {".bmp", ".dib"}, ExtensionOf(format), &jobs, &error)) return Usage(kDecodeUsage, error);
-    if (line.outputFolder.empty() && jobs.size() == 1 && line.positional.size() == 2 &&
-        jobs[0].output == line.positional[1]) {
+    std::string folder;
+    PlanStatus plan = PlanJobs(line, {".bmp", ".dib"}, ExtensionOf(format), &jobs, &folder, &error);
+    if (plan == PlanStatus::kBadArguments) return UsageError("decode", error);
+    if (plan == PlanStatus::kFailed) return Failure(error);
+    if (folder.empty() && !toStream) {
         format = FormatOfPath(jobs[0].output);
         if (format == ImageFormat::Bmp || format == ImageFormat::Unknown)
-            return Usage(kDecodeUsage, jobs[0].output + ": the output must end in .png, .ppm or .pam");
+            return UsageError("decode", jobs[0].output + ": the output must end in .png, .ppm or .pam");
     }
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;
-    BatchOptions batch;
-    batch.workers = line.jobs;
-    batch.verb = "decoded";
-    return RunBatch(jobs, [&] { return std::make_unique<DecodeWorker>(*module, format); }, batch);
+    if (!MakeOutputFolder(folder, &error)) return Failure(error);
+    return RunBatch(jobs, [&] { return std::make_unique<DecodeWorker>(*module, line.overwrite, format); },
+                    BatchOf(line, "decoded"));
 }
 
 int RunEncode(const GlobalOptions& options, const Args& args) {
     CommandLine line;
     std::string error;
-    OptionSet allowed;
-    allowed.output = allowed.jobs = allowed.depth = true;
-    if (!ParseCommandLine(args, allowed, &line, &error)) return Usage(kEncodeUsage, error);
+    OptionSet allowed = ConvertOptions();
+    allowed.depth = allowed.header = true;
+    if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("encode", error);
     if (line.help) {
         std::fputs(kEncodeUsage, stdout);
         return 0;
     }
-    int32_t depth = kDepth24;
+    int32_t depth = kDepthAuto;
     if (!line.depth.empty() && !ParseDepth(line.depth, &depth))
-        return Usage(kEncodeUsage, "--depth takes 8, 8rle, 16, 24 or 32");
+        return UsageError("encode", "--depth takes auto, 8, 8rle, 16, 24 or 32");
+    if (!line.header.empty() && line.header != "40" && line.header != "124")
+        return UsageError("encode", "--header takes 40 or 124");
     std::vector<Job> jobs;
-    if (!PlanJobs(line, {".png", ".ppm", ".pam"}, ".bmp", &jobs, &error)) return Usage(kEncodeUsage, error);
-    if (line.outputFolder.empty() && jobs.size() == 1 && FormatOfPath(jobs[0].output) != ImageFormat::Bmp)
-        return Usage(kEncodeUsage, jobs[0].output + ": the output must end in .bmp");
+    std::string folder;
+    PlanStatus plan = PlanJobs(line, {".png", ".ppm", ".pgm", ".pam"}, ".bmp", &jobs, &folder, &error);
+    if (plan == PlanStatus::kBadArguments) return UsageError("encode", error);
+    if (plan == PlanStatus::kFailed) return Failure(error);
+    if (folder.empty() && !IsStream(jobs[0].output) && FormatOfPath(jobs[0].output) != ImageFormat::Bmp)
+        return UsageError("encode", jobs[0].output + ": the output must end in .bmp");
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;
-    BatchOptions batch;
-    batch.workers = line.jobs;
-    batch.verb = "encoded";
-    return RunBatch(jobs, [&] { return std::make_unique<EncodeWorker>(*module, depth); }, batch);
+    if (!MakeOutputFolder(folder, &error)) return Failure(error);
+    const bool classic = line.header == "40";
+    return RunBatch(jobs, [&] { return std::make_unique<EncodeWorker>(*module, line.overwrite, depth, classic); },
+                    BatchOf(line, "encoded"));
 }
 
 }  // namespace tool

@@ -3,7 +3,9 @@
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/file_report.h"
+#include "tool/interruption.h"
 #include "tool/module_loading.h"
+#include "tool/platform.h"
 
 #include <cstdio>
 #include <string>
@@ -15,8 +17,9 @@ const char kInfoUsage[] =
     "usage: bmpcodec info [--json] FILE.bmp|FOLDER...\n"
     "\n"
     "Prints what each BMP's headers say (size, bits per pixel, compression, row\n"
-    "order, resolution, palette, bit-field masks) and whether the module reads\n"
-    "it; for a file it refuses, the reason. A folder stands for its .bmp files.\n"
+    "order, resolution, palette, bit-field masks, colour space and profile) and\n"
+    "whether the module reads it; for a file it refuses, the reason. A folder\n"
+    "stands for its .bmp files; - is standard input.\n"
     "The exit status is 0 only when the module reads every file.\n"
     "\n"
     "  --json   one JSON array, an object per file, for scripts\n";
@@ -28,24 +31,20 @@ int RunInfo(const GlobalOptions& options, const Args& args) {
     std::string error;
     OptionSet allowed;
     allowed.json = true;
-    if (!ParseCommandLine(args, allowed, &line, &error) || (!line.help && line.positional.empty())) {
-        std::fprintf(stderr, "bmpcodec: %s\n%s", error.empty() ? "no file given" : error.c_str(), kInfoUsage);
-        return 2;
-    }
+    if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("info", error);
+    if (!line.help && line.positional.empty()) return UsageError("info", "no file given");
     if (line.help) {
         std::fputs(kInfoUsage, stdout);
         return 0;
     }
     std::vector<std::string> files;
-    if (!ExpandInputs(line.positional, {".bmp", ".dib"}, &files, &error)) {
-        std::fprintf(stderr, "bmpcodec: %s\n", error.c_str());
-        return 1;
-    }
+    if (!ExpandInputs(line.positional, {".bmp", ".dib"}, &files, &error)) return Failure(error);
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;
     bool all = true;
     if (line.json) std::printf("[\n");
     for (size_t i = 0; i < files.size(); ++i) {
+        if (interruption::Requested()) return platform::InterruptedStatus();
         FileReport report = Examine(*module, files[i]);
         all = all && report.accepted;
         if (line.json) std::printf("  %s%s\n", ReportJson(report).c_str(), i + 1 == files.size() ? "" : ",");

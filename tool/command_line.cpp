@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -42,7 +43,30 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + platform::PathSeparator() + name;
 }
 
+int UsageError(const char* command, const std::string& error) {
+    std::fprintf(stderr, "bmpcodec %s: %s (see bmpcodec %s --help)\n", command, error.c_str(), command);
+    return 2;
+}
+
+int Failure(const std::string& error) {
+    std::fprintf(stderr, "bmpcodec: %s\n", error.c_str());
+    return 1;
+}
+
+int CheckNoArguments(const char* command, const char* usage, const Args& args) {
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(args, OptionSet(), &line, &error)) return UsageError(command, error);
+    if (line.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (!line.positional.empty()) return UsageError(command, "takes no arguments");
+    return -1;
+}
+
 bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* line, std::string* error) {
+    bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string* out) {
@@ -54,7 +78,11 @@ bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* l
             return true;
         };
         std::string text;
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+            line->positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--help" || arg == "-h") {
             line->help = true;
         } else if (allowed.output && arg == "-o") {
             if (!value(&line->outputFolder)) return false;
@@ -71,13 +99,21 @@ bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* l
             if (!value(&line->depth)) return false;
         } else if (allowed.to && arg == "--to") {
             if (!value(&line->to)) return false;
+        } else if (allowed.header && arg == "--header") {
+            if (!value(&line->header)) return false;
         } else if (allowed.json && arg == "--json") {
             line->json = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (allowed.verbosity && (arg == "-q" || arg == "--quiet")) {
+            line->verbosity = Verbosity::kQuiet;
+        } else if (allowed.verbosity && (arg == "-v" || arg == "--verbose")) {
+            line->verbosity = Verbosity::kVerbose;
+        } else if (allowed.overwrite && (arg == "-n" || arg == "--no-clobber")) {
+            line->overwrite.noClobber = true;
+        } else if (allowed.overwrite && (arg == "-f" || arg == "--force")) {
+            line->overwrite.force = true;
+        } else {
             *error = "unknown option " + arg;
             return false;
-        } else {
-            line->positional.push_back(arg);
         }
     }
     return true;
@@ -92,7 +128,7 @@ bool ExpandInputs(const std::vector<std::string>& inputs, const std::vector<std:
         }
         std::vector<std::string> names;
         if (!platform::ListFiles(input, &names)) {
-            *error = input + ": cannot read the folder";
+            *error = input + ": cannot read the folder: " + platform::LastError();
             return false;
         }
         size_t before = files->size();
@@ -106,46 +142,52 @@ bool ExpandInputs(const std::vector<std::string>& inputs, const std::vector<std:
     return true;
 }
 
-bool PlanJobs(const CommandLine& line, const std::vector<std::string>& inputExtensions, const std::string& extension,
-              std::vector<Job>* jobs, std::string* error) {
+PlanStatus PlanJobs(const CommandLine& line, const std::vector<std::string>& inputExtensions,
+                    const std::string& extension, std::vector<Job>* jobs, std::string* outputFolder,
+                    std::string* error) {
     std::string folder = line.outputFolder;
     std::vector<std::string> inputs = line.positional;
     if (folder.empty()) {
         if (inputs.size() != 2) {
-            *error = "give IN OUT, or inputs and -o DIR";
-            return false;
+            *error = inputs.size() < 2 ? "give IN OUT, or inputs and -o DIR" : "more than one input needs -o DIR";
+            return PlanStatus::kBadArguments;
         }
-        if (platform::IsDirectory(inputs[1])) {
+        if (inputs[1] != "-" && platform::IsDirectory(inputs[1])) {
             folder = inputs[1];
             inputs.pop_back();
-        } else if (!platform::IsDirectory(inputs[0])) {
+        } else if (inputs[0] == "-" || !platform::IsDirectory(inputs[0])) {
             jobs->push_back({inputs[0], inputs[1]});
-            return true;
+            return PlanStatus::kOk;
         } else {
             *error = inputs[1] + ": a folder of inputs needs an output folder";
-            return false;
+            return PlanStatus::kBadArguments;
         }
     }
     if (inputs.empty()) {
         *error = "no input given";
-        return false;
+        return PlanStatus::kBadArguments;
     }
-    if (!platform::MakeDirectory(folder)) {
-        *error = folder + ": cannot make the output folder";
-        return false;
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+        *error = "standard input (-) needs an output name, not -o";
+        return PlanStatus::kBadArguments;
+    }
+    if (platform::KindOf(folder) != platform::FileKind::kMissing && !platform::IsDirectory(folder)) {
+        *error = folder + ": not a folder";
+        return PlanStatus::kFailed;
     }
     std::vector<std::string> files;
-    if (!ExpandInputs(inputs, inputExtensions, &files, error)) return false;
+    if (!ExpandInputs(inputs, inputExtensions, &files, error)) return PlanStatus::kFailed;
     std::set<std::string> outputs;
     for (const std::string& file : files) {
         std::string output = JoinPath(folder, Stem(file) + extension);
         if (!outputs.insert(Lower(output)).second) {
             *error = "two inputs would both write " + output;
-            return false;
+            return PlanStatus::kFailed;
         }
         jobs->push_back({file, output});
     }
-    return true;
+    *outputFolder = folder;
+    return PlanStatus::kOk;
 }
 
 }  // namespace tool

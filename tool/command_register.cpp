@@ -2,6 +2,7 @@
 // of the reference host and prints the entries it wrote, as a table.
 #include "refhost/instance.h"
 #include "refhost/registry_host.h"
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/module_loading.h"
 
@@ -40,13 +41,17 @@ const char* TypeName(int32_t type) {
     }
 }
 
+const char kRegisterUsage[] =
+    "usage: bmpcodec register\n"
+    "\n"
+    "Asks the module to register itself with a registry of the reference host\n"
+    "and prints the entries it wrote.\n";
+
 }  // namespace
 
 int RunRegister(const GlobalOptions& options, const Args& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: bmpcodec register\n");
-        return 2;
-    }
+    const int stop = CheckNoArguments("register", kRegisterUsage, args);
+    if (stop >= 0) return stop;
     std::unique_ptr<refhost::ModuleLibrary> module = LoadModuleOrComplain(options);
     if (!module) return 1;
     refhost::Environment env(*module);

@@ -2,6 +2,8 @@
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/image_files.h"
+#include "tool/interruption.h"
+#include "tool/output_file.h"
 #include "tool/platform.h"
 #include "tool/sample_images.h"
 
@@ -10,22 +12,24 @@
 namespace tool {
 
 int RunSamples(const GlobalOptions&, const Args& args) {
-    if (args.size() != 1 || args[0] == "--help" || args[0] == "-h") {
-        std::fprintf(args.size() == 1 ? stdout : stderr,
-                     "usage: bmpcodec samples DIR\n\nWrites the project's sample images into DIR as PNG files.\n");
-        return args.size() == 1 ? 0 : 2;
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(args, OptionSet(), &line, &error)) return UsageError("samples", error);
+    if (line.help) {
+        std::fputs("usage: bmpcodec samples DIR\n\nWrites the project's sample images into DIR as PNG files.\n", stdout);
+        return 0;
     }
-    if (!platform::MakeDirectory(args[0])) {
-        std::fprintf(stderr, "bmpcodec: %s: cannot make the folder\n", args[0].c_str());
-        return 1;
-    }
+    if (line.positional.size() != 1) return UsageError("samples", "give one folder");
+    const std::string& folder = line.positional[0];
+    if (!platform::MakeDirectory(folder)) return Failure(folder + ": cannot make the folder: " + platform::LastError());
     for (const SampleImage& sample : MakeSampleImages()) {
-        std::string path = JoinPath(args[0], sample.name + ".png");
-        std::string error;
-        if (!WriteImageFile(path, ImageFormat::Png, sample.image, &error)) {
-            std::fprintf(stderr, "bmpcodec: %s: %s\n", path.c_str(), error.c_str());
-            return 1;
-        }
+        if (interruption::Requested()) return platform::InterruptedStatus();
+        const std::string path = JoinPath(folder, sample.name + ".png");
+        std::vector<uint8_t> bytes;
+        PendingOutput output(path);
+        if (!EncodeImageBytes(ImageFormat::Png, sample.image, &bytes, &error) || !output.WriteAll(bytes, &error) ||
+            !output.Commit(&error))
+            return Failure(error);
         std::printf("%s\n", path.c_str());
     }
     return 0;

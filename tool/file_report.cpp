@@ -2,6 +2,7 @@
 
 #include "reader/inspect/headers_in_memory.h"
 #include "refhost/read_bmp.h"
+#include "tool/input_file.h"
 #include "tool/refusal_reason.h"
 
 #include <cstdarg>
@@ -72,6 +73,7 @@ FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string&
                         const std::vector<uint8_t>& bytes) {
     FileReport report;
     report.path = path;
+    report.metadata = ReadBmpMetadata(bytes);
     bmp::HeaderParse parse = bmp::ParseBmpHeaders(bytes.data(), bytes.size());
     report.headersRead = parse.status.ok();
     report.info = parse.info;
@@ -85,15 +87,13 @@ FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string&
 }
 
 FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(path, &bytes, &error)) {
-        FileReport report;
+    InputFile input;
+    FileReport report;
+    if (!OpenInput(path, true, &input, &report.reason)) {
         report.path = path;
-        report.reason = error;
         return report;
     }
-    return ExamineBytes(module, path, bytes);
+    return ExamineBytes(module, path, input.bytes);
 }
 
 std::string ReportText(const FileReport& r) {
@@ -112,6 +112,9 @@ std::string ReportText(const FileReport& r) {
         if (HasMasks(info))
             Append(out, "  masks        red %s, green %s, blue %s, alpha %s\n", Hex(info.redMask).c_str(),
                    Hex(info.greenMask).c_str(), Hex(info.blueMask).c_str(), Hex(info.alphaMask).c_str());
+        out += "  colour space " + r.metadata.colourSpace + "\n";
+        if (r.metadata.profileEmbedded) Append(out, "  profile      embedded, %u bytes\n", r.metadata.profileBytes);
+        else out += "  profile      none embedded\n";
     } else {
         out += r.path + ":\n";
     }
@@ -134,6 +137,9 @@ std::string ReportJson(const FileReport& r) {
             Append(out, ", \"masks\": {\"red\": \"%s\", \"green\": \"%s\", \"blue\": \"%s\", \"alpha\": \"%s\"}",
                    Hex(info.redMask).c_str(), Hex(info.greenMask).c_str(), Hex(info.blueMask).c_str(),
                    Hex(info.alphaMask).c_str());
+        out += ", \"colourSpace\": " + JsonString(r.metadata.colourSpace) +
+               ", \"profileEmbedded\": " + (r.metadata.profileEmbedded ? "true" : "false");
+        if (r.metadata.profileEmbedded) Append(out, ", \"profileBytes\": %u", r.metadata.profileBytes);
     }
     if (!r.accepted) out += ", \"reason\": " + JsonString(r.reason);
     return out + "}";

@@ -5,6 +5,7 @@
 
 #include "reader/bmp_header.h"
 #include "refhost/module_library.h"
+#include "tool/bmp_metadata.h"
 
 #include <cstdint>
 #include <string>
@@ -16,11 +17,13 @@ struct FileReport {
     std::string path;
     bool headersRead = false;
     bmp::BmpHeaderInfo info;
+    BmpMetadata metadata;
     bool accepted = false;
     std::string reason;  // why the file is refused; empty when it is read
 };
 
-// The file at `path`; a file that cannot be read is refused with the reason.
+// The file at `path` ("-": standard input); a file that cannot be read is
+// refused with the reason.
 FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path);
 // A file already in memory, reported under `path`.
 FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string& path,

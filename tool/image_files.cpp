@@ -1,124 +1,143 @@
 #include "tool/image_files.h"
 
+#include "tool/sample_scaling.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace tool {
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// The netpbm header grammar over bytes: tokens apart by white space, with
+// comments from '#' to the end of the line.
+class PnmHeader {
+public:
+    explicit PnmHeader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
 
-File OpenFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode), &std::fclose); }
-
-// Limits that keep a hostile header from asking for an absurd allocation.
-constexpr int32_t kMaxSide = 1 << 20;
-constexpr uint64_t kMaxPixels = uint64_t{1} << 31;
-
-bool ReadToken(std::FILE* file, std::string* token) {
-    token->clear();
-    int c = std::fgetc(file);
-    for (;;) {
-        while (c != EOF && std::isspace(c)) c = std::fgetc(file);
-        if (c != '#') break;
-        while (c != EOF && c != '\n') c = std::fgetc(file);
+    bool Token(std::string* token) {
+        token->clear();
+        for (;;) {
+            while (at_ < bytes_.size() && std::isspace(bytes_[at_])) ++at_;
+            if (at_ >= bytes_.size() || bytes_[at_] != '#') break;
+            while (at_ < bytes_.size() && bytes_[at_] != '\n') ++at_;
+        }
+        while (at_ < bytes_.size() && !std::isspace(bytes_[at_]) && token->size() < 64) token->push_back(static_cast<char>(bytes_[at_++]));
+        return !token->empty();
     }
-    while (c != EOF && !std::isspace(c)) {
-        token->push_back(static_cast<char>(c));
-        c = std::fgetc(file);
+    bool Number(uint32_t* value, uint32_t most) {
+        std::string token;
+        if (!Token(&token)) return false;
+        char* end = nullptr;
+        unsigned long parsed = std::strtoul(token.c_str(), &end, 10);
+        if (end == token.c_str() || *end != '\0' || parsed < 1 || parsed > most) return false;
+        *value = static_cast<uint32_t>(parsed);
+        return true;
     }
-    return !token->empty();
-}
+    // The single white-space byte that ends the header.
+    size_t PixelStart() const { return at_ + 1; }
 
-bool ParseSide(const std::string& text, int32_t* value) {
-    char* end = nullptr;
-    long parsed = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || parsed < 1 || parsed > kMaxSide) return false;
-    *value = static_cast<int32_t>(parsed);
-    return true;
-}
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+};
 
-bool ReadPixels(std::FILE* file, Image* image, std::string* error) {
-    if (static_cast<uint64_t>(image->width) * static_cast<uint64_t>(image->height) > kMaxPixels) {
-        *error = "the image is too large";
-        return false;
-    }
-    image->pixels.resize(image->rowBytes() * static_cast<size_t>(image->height));
-    if (std::fread(image->pixels.data(), 1, image->pixels.size(), file) != image->pixels.size()) {
+// Samples of 1 or 2 bytes (big-endian) up to maxval, as 8-bit values.
+bool ReadSamples(const std::vector<uint8_t>& bytes, size_t start, uint32_t maxval, Image* image, std::string* error) {
+    if (!CheckImageSize(static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height), error)) return false;
+    const size_t samples = image->pixelCount() * static_cast<size_t>(image->channels);
+    const size_t width = maxval > 255 ? 2 : 1;
+    if (start > bytes.size() || (bytes.size() - start) / width < samples) {
         *error = "the file ends before its last pixel";
         return false;
     }
+    image->pixels.resize(samples);
+    const uint8_t* in = bytes.data() + start;
+    for (size_t i = 0; i < samples; ++i) {
+        uint32_t v = width == 2 ? (uint32_t{in[2 * i]} << 8 | in[2 * i + 1]) : in[i];
+        v = std::min(v, maxval);
+        image->pixels[i] = static_cast<uint8_t>(maxval == 255 ? v : (v * 255 + maxval / 2) / maxval);
+    }
     return true;
 }
 
-bool ReadPnm(const std::string& path, Image* image, std::string* error) {
-    File file = OpenFile(path, "rb");
-    if (!file) {
-        *error = "cannot open the file";
-        return false;
-    }
-    std::string magic, token;
-    ReadToken(file.get(), &magic);
-    if (magic == "P6") {
-        std::string width, height, maxval;
-        if (!ReadToken(file.get(), &width) || !ReadToken(file.get(), &height) || !ReadToken(file.get(), &maxval) ||
-            !ParseSide(width, &image->width) || !ParseSide(height, &image->height) || maxval != "255") {
-            *error = "not a binary PPM with 8-bit samples";
-            return false;
-        }
-        image->channels = 3;
-        return ReadPixels(file.get(), image, error);
-    }
-    if (magic == "P7") {
-        int32_t depth = 0;
-        std::string maxval;
-        while (ReadToken(file.get(), &token) && token != "ENDHDR") {
-            std::string value;
-            if (!ReadToken(file.get(), &value)) break;
-            if (token == "WIDTH") ParseSide(value, &image->width);
-            if (token == "HEIGHT") ParseSide(value, &image->height);
-            if (token == "DEPTH") ParseSide(value, &depth);
-            if (token == "MAXVAL") maxval = value;
-        }
-        if (token != "ENDHDR" || image->width < 1 || image->height < 1 || (depth != 3 && depth != 4) ||
-            maxval != "255") {
-            *error = "not a PAM of RGB or RGBA with 8-bit samples";
-            return false;
-        }
-        image->channels = depth;
-        return ReadPixels(file.get(), image, error);
-    }
-    *error = "not a PPM or PAM file";
-    return false;
+// Grey samples as indices into a palette of 256 greys.
+void GreyPalette(Image* image) {
+    image->palette.resize(256);
+    for (int v = 0; v < 256; ++v) image->palette[v] = {uint8_t(v), uint8_t(v), uint8_t(v)};
 }
 
-bool WritePnm(const std::string& path, ImageFormat format, const Image& source, std::string* error) {
-    Image expanded;
-    const Image& image = source.indexed() ? (expanded = ExpandPalette(source)) : source;
-    File file = OpenFile(path, "wb");
-    if (!file) {
-        *error = "cannot create the file";
-        return false;
-    }
-    bool ok;
-    if (format == ImageFormat::Ppm) {
-        std::fprintf(file.get(), "P6\n%d %d\n255\n", image.width, image.height);
-        if (image.channels == 3) {
-            ok = std::fwrite(image.pixels.data(), 1, image.pixels.size(), file.get()) == image.pixels.size();
-        } else {
-            ok = true;
-            for (size_t i = 0; ok && i < image.pixels.size(); i += 4)
-                ok = std::fwrite(&image.pixels[i], 1, 3, file.get()) == 3;
+bool DecodePnm(const std::vector<uint8_t>& bytes, Image* image, std::string* error) {
+    PnmHeader header(bytes);
+    std::string magic;
+    header.Token(&magic);
+    uint32_t width = 0, height = 0, maxval = 0, depth = 0;
+    if (magic == "P5" || magic == "P6") {
+        if (!header.Number(&width, kMaxImageSide) || !header.Number(&height, kMaxImageSide) ||
+            !header.Number(&maxval, 65535)) {
+            *error = "the PPM or PGM header is malformed";
+            return false;
         }
+        depth = magic == "P5" ? 1 : 3;
     } else {
-        std::fprintf(file.get(), "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width,
-                     image.height, image.channels, image.channels == 4 ? "RGB_ALPHA" : "RGB");
-        ok = std::fwrite(image.pixels.data(), 1, image.pixels.size(), file.get()) == image.pixels.size();
+        std::string token, value;
+        std::string tupleType;
+        while (header.Token(&token) && token != "ENDHDR") {
+            if (token == "TUPLTYPE") {
+                header.Token(&tupleType);
+                continue;
+            }
+            uint32_t* field = token == "WIDTH" ? &width : token == "HEIGHT" ? &height : token == "DEPTH" ? &depth
+                              : token == "MAXVAL" ? &maxval : nullptr;
+            if (field == nullptr || !header.Number(field, token == "MAXVAL" ? 65535 : kMaxImageSide)) {
+                *error = "the PAM header is malformed";
+                return false;
+            }
+        }
+        if (token != "ENDHDR" || width == 0 || height == 0 || maxval == 0 || depth < 1 || depth > 4) {
+            *error = "not a PAM of grey, grey and alpha, RGB or RGBA";
+            return false;
+        }
     }
-    if (std::fclose(file.release()) != 0) ok = false;
-    if (!ok) *error = "cannot write the file";
-    return ok;
+    image->width = static_cast<int32_t>(width);
+    image->height = static_cast<int32_t>(height);
+    image->channels = static_cast<int>(depth == 2 ? 4 : depth);
+    if (depth == 1) GreyPalette(image);
+    if (depth != 2) return ReadSamples(bytes, header.PixelStart(), maxval, image, error);
+    // Grey and alpha, widened to RGBA.
+    Image pairs = *image;
+    pairs.channels = 2;
+    if (!ReadSamples(bytes, header.PixelStart(), maxval, &pairs, error)) return false;
+    image->pixels.resize(image->pixelCount() * 4);
+    for (size_t i = 0; i < image->pixelCount(); ++i) {
+        uint8_t* p = &image->pixels[4 * i];
+        p[0] = p[1] = p[2] = pairs.pixels[2 * i];
+        p[3] = pairs.pixels[2 * i + 1];
+    }
+    return true;
+}
+
+bool EncodePnm(ImageFormat format, const Image& source, std::vector<uint8_t>* bytes) {
+    Image expanded;
+    if (source.indexed()) expanded = ExpandPalette(source, format == ImageFormat::Pam);
+    const Image& image = source.indexed() ? expanded : source;
+    char header[160];
+    if (format == ImageFormat::Ppm)
+        std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", image.width, image.height);
+    else
+        std::snprintf(header, sizeof header, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
+                      image.width, image.height, image.channels, image.channels == 4 ? "RGB_ALPHA" : "RGB");
+    bytes->assign(header, header + std::strlen(header));
+    if (format == ImageFormat::Ppm && image.channels == 4) {
+        bytes->reserve(bytes->size() + image.pixelCount() * 3);
+        for (size_t i = 0; i < image.pixels.size(); i += 4)
+            bytes->insert(bytes->end(), &image.pixels[i], &image.pixels[i] + 3);
+    } else {
+        bytes->insert(bytes->end(), image.pixels.begin(), image.pixels.end());
+    }
+    return true;
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -132,12 +151,33 @@ std::string LowerExtension(const std::string& path) {
 
 }  // namespace
 
+bool CheckImageSize(uint64_t width, uint64_t height, std::string* error) {
+    if (width == 0 || height == 0) {
+        *error = "the image has no pixels";
+        return false;
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels) {
+        *error = "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        return false;
+    }
+    return true;
+}
+
 ImageFormat FormatOfPath(const std::string& path) {
     std::string extension = LowerExtension(path);
     if (extension == "png") return ImageFormat::Png;
-    if (extension == "ppm") return ImageFormat::Ppm;
+    if (extension == "ppm" || extension == "pgm") return ImageFormat::Ppm;
     if (extension == "pam") return ImageFormat::Pam;
     if (extension == "bmp" || extension == "dib") return ImageFormat::Bmp;
+    return ImageFormat::Unknown;
+}
+
+ImageFormat FormatOfBytes(const std::vector<uint8_t>& bytes) {
+    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return ImageFormat::Png;
+    if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6')) return ImageFormat::Ppm;
+    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '7') return ImageFormat::Pam;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ImageFormat::Bmp;
     return ImageFormat::Unknown;
 }
 
@@ -151,36 +191,41 @@ const char* ExtensionOf(ImageFormat format) {
     }
 }
 
-bool ReadImageFile(const std::string& path, Image* image, std::string* error) {
-    switch (FormatOfPath(path)) {
-        case ImageFormat::Png: return ReadPng(path, image, error);
+bool DecodeImageBytes(const std::vector<uint8_t>& bytes, Image* image, std::string* error) {
+    switch (FormatOfBytes(bytes)) {
+        case ImageFormat::Png: return DecodePng(bytes, image, error);
         case ImageFormat::Ppm:
-        case ImageFormat::Pam: return ReadPnm(path, image, error);
-        default: *error = "not a .png, .ppm or .pam file"; return false;
+        case ImageFormat::Pam: return DecodePnm(bytes, image, error);
+        case ImageFormat::Bmp: *error = "already a BMP file"; return false;
+        default: *error = "not a PNG, PPM, PGM or PAM file"; return false;
     }
 }
 
-bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string* error) {
+bool EncodeImageBytes(ImageFormat format, const Image& image, std::vector<uint8_t>* bytes, std::string* error) {
     switch (format) {
-        case ImageFormat::Png: return WritePng(path, image, error);
+        case ImageFormat::Png: return EncodePng(image, bytes, error);
         case ImageFormat::Ppm:
-        case ImageFormat::Pam: return WritePnm(path, format, image, error);
+        case ImageFormat::Pam: return EncodePnm(format, image, bytes);
         default: *error = "the output must be .png, .ppm or .pam"; return false;
     }
 }
 
-Image ExpandPalette(const Image& image) {
-    Image rgb;
-    rgb.width = image.width;
-    rgb.height = image.height;
-    rgb.channels = 3;
-    rgb.pixels.resize(rgb.rowBytes() * static_cast<size_t>(rgb.height));
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        uint8_t index = image.pixels[i];
+Image ExpandPalette(const Image& image, bool keepAlpha) {
+    keepAlpha = keepAlpha && !image.paletteAlpha.empty();
+    Image out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = keepAlpha ? 4 : 3;
+    out.metadata = image.metadata;
+    out.pixels.resize(out.rowBytes() * static_cast<size_t>(out.height));
+    uint8_t* p = out.pixels.data();
+    for (uint8_t index : image.pixels) {
         const auto& entry = index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 3>{0, 0, 0};
-        std::memcpy(&rgb.pixels[i * 3], entry.data(), 3);
+        std::memcpy(p, entry.data(), 3);
+        if (keepAlpha) p[3] = index < image.paletteAlpha.size() ? image.paletteAlpha[index] : 255;
+        p += out.channels;
     }
-    return rgb;
+    return out;
 }
 
 }  // namespace tool

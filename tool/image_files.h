@@ -1,29 +1,42 @@
-// Reading and writing the image files the tool converts BMPs to and from,
-// chosen by extension: .png, .ppm (binary P6) and .pam (P7, RGB or RGBA).
+// The image files the tool converts BMPs to and from: PNG, PPM/PGM (binary
+// P6/P5) and PAM (P7), decoded from bytes in memory and encoded into memory,
+// so that files, pipes and standard streams all take the same road.
 #pragma once
 
 #include "tool/image.h"
 
 #include <string>
+#include <vector>
 
 namespace tool {
 
 enum class ImageFormat { Png, Ppm, Pam, Bmp, Unknown };
 
+// By the name's extension (".png", ".ppm", ".pgm", ".pam", ".bmp", ".dib").
 ImageFormat FormatOfPath(const std::string& path);
+// By the file's first bytes.
+ImageFormat FormatOfBytes(const std::vector<uint8_t>& bytes);
 const char* ExtensionOf(ImageFormat format);
 
-// False with a reason in plain words when the file cannot be read.
-bool ReadImageFile(const std::string& path, Image* image, std::string* error);
-// Writes `image` to `path` in the format of `format`; an indexed image is
-// written as a palette PNG, or expanded to RGB for PPM and PAM.
-bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string* error);
+// A PNG, PPM, PGM or PAM file, told by its first bytes; false with a reason
+// in plain words when it cannot be read.
+bool DecodeImageBytes(const std::vector<uint8_t>& bytes, Image* image, std::string* error);
+// `image` as a file of `format` (PNG, PPM or PAM): an indexed image becomes
+// a palette PNG, or RGB for PPM and PAM.
+bool EncodeImageBytes(ImageFormat format, const Image& image, std::vector<uint8_t>* bytes, std::string* error);
 
 // The PNG codec of the platform's build.
-bool ReadPng(const std::string& path, Image* image, std::string* error);
-bool WritePng(const std::string& path, const Image& image, std::string* error);
+bool DecodePng(const std::vector<uint8_t>& bytes, Image* image, std::string* error);
+bool EncodePng(const Image& image, std::vector<uint8_t>* bytes, std::string* error);
 
-// An indexed image as RGB.
-Image ExpandPalette(const Image& image);
+// An indexed image as RGB (or RGBA when its palette has transparent entries
+// and `keepAlpha` is set).
+Image ExpandPalette(const Image& image, bool keepAlpha = false);
+
+// Limits that keep a hostile header from asking for an absurd allocation.
+constexpr int32_t kMaxImageSide = 1 << 20;
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 30;
+// False with a reason when a header's size is beyond the limits.
+bool CheckImageSize(uint64_t width, uint64_t height, std::string* error);
 
 }  // namespace tool

@@ -1,9 +1,11 @@
 // bmpcodec: a host program that loads the BMP codec module by path, exactly
 // as a host application does, and drives it from the command line.
+#include "resources/module_version.h"
 #include "tool/commands.h"
+#include "tool/interruption.h"
+#include "tool/platform.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace tool {
 
@@ -14,7 +16,6 @@ const std::vector<Command>& Commands() {
         {"info", "what BMP headers say, and why a file is refused", &RunInfo},
         {"samples", "write the project's sample images as PNG files", &RunSamples},
         {"classes", "list the module's class, instance size and interfaces", &RunClasses},
-        {"register", "register the module with a host registry and print its entries", &RunRegister},
         {"register", "register the module with a host registry and print its entries", &RunRegister},
     };
     return kCommands;
@@ -27,37 +28,41 @@ namespace {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: bmpcodec [--module PATH] COMMAND [ARGS...]\n\ncommands:\n");
     for (const tool::Command& command : tool::Commands()) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
-    std::fprintf(out, "\n--module PATH  load this module instead of the one beside the program\n");
+    std::fprintf(out, "\n--module PATH  load this module instead of the one installed with the program\n");
+    std::fprintf(out, "--version      print the version\n");
     std::fprintf(out, "'bmpcodec COMMAND --help' describes each command.\n");
+}
+
+int BadArguments(const std::string& error) {
+    std::fprintf(stderr, "bmpcodec: %s (see bmpcodec --help)\n", error.c_str());
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool::interruption::Start();
+    const std::vector<std::string> args = tool::platform::Arguments(argc, argv);
     tool::GlobalOptions options;
-    int next = 1;
-    while (next < argc && argv[next][0] == '-') {
-        if (std::strcmp(argv[next], "--module") == 0 && next + 1 < argc) {
-            options.modulePath = argv[next + 1];
+    size_t next = 0;
+    while (next < args.size() && !args[next].empty() && args[next][0] == '-') {
+        if (args[next] == "--module" && next + 1 < args.size()) {
+            options.modulePath = args[next + 1];
             next += 2;
-        } else if (std::strcmp(argv[next], "--help") == 0 || std::strcmp(argv[next], "-h") == 0) {
+        } else if (args[next] == "--help" || args[next] == "-h") {
             PrintUsage(stdout);
             return 0;
+        } else if (args[next] == "--version" || args[next] == "-V") {
+            std::printf("bmpcodec %s\n", BMP_VERSION_STRING);
+            return 0;
         } else {
-            std::fprintf(stderr, "bmpcodec: unknown option %s\n", argv[next]);
-            PrintUsage(stderr);
-            return 2;
+            return BadArguments("unknown option " + args[next]);
         }
     }
-    if (next >= argc) {
-        PrintUsage(stderr);
-        return 2;
-    }
+    if (next >= args.size()) return BadArguments("no command given");
     for (const tool::Command& command : tool::Commands()) {
-        if (std::strcmp(command.name, argv[next]) == 0)
-            return command.run(options, tool::Args(argv + next + 1, argv + argc));
+        if (args[next] == command.name)
+            return command.run(options, tool::Args(args.begin() + static_cast<std::ptrdiff_t>(next) + 1, args.end()));
     }
-    std::fprintf(stderr, "bmpcodec: unknown command %s\n", argv[next]);
-    PrintUsage(stderr);
-    return 2;
+    return BadArguments("unknown command " + args[next]);
 }

@@ -1,11 +1,25 @@
 #include "tool/module_loading.h"
 
+#include "tool/platform.h"
+
 #include <cstdio>
 
 namespace tool {
 
+std::string InstalledModulePath() {
+    // Beside the program, as in the build tree (and on Windows, installed);
+    // else where an installation puts it, lib/bmpcodec/ beside bin/.
+    const std::string beside = refhost::ModuleLibrary::DefaultPath();
+    if (platform::KindOf(beside) == platform::FileKind::kRegular) return beside;
+    const std::string folder = refhost::ModuleLibrary::ProgramFolder();
+    const char separator = platform::PathSeparator();
+    const std::string installed = folder + separator + ".." + separator + "lib" + separator + "bmpcodec" + separator +
+                                  refhost::ModuleLibrary::FileName();
+    return platform::KindOf(installed) == platform::FileKind::kRegular ? installed : beside;
+}
+
 std::unique_ptr<refhost::ModuleLibrary> LoadModuleOrComplain(const GlobalOptions& options) {
-    std::string path = options.modulePath.empty() ? refhost::ModuleLibrary::DefaultPath() : options.modulePath;
+    std::string path = options.modulePath.empty() ? InstalledModulePath() : options.modulePath;
     std::string error;
     auto module = refhost::ModuleLibrary::Load(path, &error);
     if (!module) std::fprintf(stderr, "bmpcodec: cannot load the module %s: %s\n", path.c_str(), error.c_str());

@@ -9,7 +9,11 @@
 
 namespace tool {
 
-// The module of --module, or the one beside the program; null after one
+// Where the program finds its module: beside itself, or in lib/bmpcodec/
+// of the installation it belongs to.
+std::string InstalledModulePath();
+
+// The module of --module, or the program's own; null after one
 // line on standard error saying why it could not be loaded.
 std::unique_ptr<refhost::ModuleLibrary> LoadModuleOrComplain(const GlobalOptions& options);
 

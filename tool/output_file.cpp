@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace tool {
 namespace {
@@ -21,19 +22,71 @@ std::string TemporaryFor(const std::string& target) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(std::string target) : target_(std::move(target)), temporary_(TemporaryFor(target_)) {}
+OutputDecision DecideOutput(const std::string& target, const OverwritePolicy& policy, std::string* reason) {
+    if (target == "-") return OutputDecision::kWrite;
+    const platform::FileKind kind = platform::KindOf(target);
+    if (kind == platform::FileKind::kMissing) return OutputDecision::kWrite;
+    if (kind == platform::FileKind::kDirectory) {
+        *reason = target + ": a folder is in the way";
+        return OutputDecision::kRefuse;
+    }
+    if (policy.noClobber) return OutputDecision::kSkip;
+    if (kind == platform::FileKind::kRegular && !policy.force && platform::IsReadOnly(target)) {
+        *reason = target + ": the file is read-only (--force replaces it)";
+        return OutputDecision::kRefuse;
+    }
+    return OutputDecision::kWrite;
+}
+
+PendingOutput::PendingOutput(std::string target) : target_(std::move(target)) {
+    const platform::FileKind kind = target_ == "-" ? platform::FileKind::kOther : platform::KindOf(target_);
+    direct_ = kind == platform::FileKind::kOther;
+    if (!direct_) temporary_ = TemporaryFor(target_);
+}
 
 PendingOutput::~PendingOutput() {
-    if (!committed_) std::remove(temporary_.c_str());
+    if (!direct_ && !committed_) platform::RemoveFile(temporary_);
+}
+
+bool PendingOutput::Begin(std::string* error) {
+    if (direct_ || registration_.Register(temporary_)) return true;
+    *error = "interrupted";
+    return false;
+}
+
+bool PendingOutput::WriteAll(const std::vector<uint8_t>& bytes, std::string* error) {
+    if (target_ == "-") return platform::WriteStandardOutput(bytes, error);
+    if (!direct_ && !Begin(error)) return false;
+    return WriteFileBytes(direct_ ? target_ : temporary_, bytes, error, target_);
 }
 
 bool PendingOutput::Commit(std::string* error) {
+    if (direct_) return true;
     if (!platform::MoveReplacing(temporary_, target_)) {
-        *error = "cannot move the finished file into place";
+        *error = target_ + ": cannot move the finished file into place: " + platform::LastError();
         return false;
     }
     committed_ = true;
+    registration_.Release();
     return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                    const std::string& shownAs) {
+    const std::string& name = shownAs.empty() ? path : shownAs;
+    std::FILE* file = platform::OpenFile(path, "wb");
+    if (file == nullptr) {
+        *error = name + ": cannot create the file: " + platform::LastError();
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    std::string reason = ok ? std::string() : platform::LastError();
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        reason = platform::LastError();
+    }
+    if (!ok) *error = name + ": cannot write the file: " + reason;
+    return ok;
 }
 
 }  // namespace tool

@@ -1,12 +1,28 @@
-// An output file that appears only when complete: everything is written to
-// a temporary file beside the target, which replaces the target in one step
-// on Commit. Without a Commit the temporary file is removed, so a failed
-// conversion leaves no partial file and an existing target untouched.
+// An output file that appears only when complete. A regular file (new or
+// existing) is written to a temporary file beside it, which replaces it in
+// one step on Commit; without a Commit the temporary file is removed, so a
+// failed or interrupted conversion leaves no partial file and an existing
+// target untouched. "-" is standard output, and an existing file that is
+// not a regular one (a FIFO, a device) is written directly: both get the
+// whole file at once, when it is complete.
 #pragma once
 
+#include "tool/interruption.h"
+
 #include <string>
+#include <vector>
 
 namespace tool {
+
+// What to do with a target that may exist already.
+struct OverwritePolicy {
+    bool noClobber = false;  // -n: an existing target is left alone
+    bool force = false;      // --force: a read-only target is replaced too
+};
+enum class OutputDecision { kWrite, kSkip, kRefuse };
+// kSkip for an existing target under -n; kRefuse, with the reason, for a
+// read-only one without --force.
+OutputDecision DecideOutput(const std::string& target, const OverwritePolicy& policy, std::string* reason);
 
 class PendingOutput {
 public:
@@ -15,15 +31,30 @@ public:
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    const std::string& temporaryPath() const { return temporary_; }
     const std::string& target() const { return target_; }
-    // Moves the finished temporary file over the target.
+    // Written at once when complete, with WriteAll; otherwise through the
+    // temporary file.
+    bool direct() const { return direct_; }
+    // Claims the temporary file's name; false when the run is being
+    // interrupted. Needed before anything writes temporaryPath().
+    bool Begin(std::string* error);
+    const std::string& temporaryPath() const { return temporary_; }
+    // The whole file: to the target when direct, else to the temporary file.
+    bool WriteAll(const std::vector<uint8_t>& bytes, std::string* error);
+    // Moves the finished temporary file over the target (nothing when direct).
     bool Commit(std::string* error);
 
 private:
     std::string target_;
     std::string temporary_;
+    bool direct_ = false;
     bool committed_ = false;
+    interruption::Temporary registration_;
 };
+
+// Writes `bytes` as the whole of `path`; false with the system's reason,
+// naming the file as `shownAs` (the target a temporary file stands for).
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                    const std::string& shownAs = std::string());
 
 }  // namespace tool

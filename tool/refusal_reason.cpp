@@ -3,7 +3,6 @@
 #include "reader/inspect/headers_in_memory.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace tool {
 
@@ -25,6 +24,7 @@ std::string ResultText(VekResult result) {
 }
 
 std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result) {
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return "not a BMP file";
     bmp::HeaderParse parse = bmp::ParseBmpHeaders(file.data(), file.size());
     if (!parse.status.ok()) return std::string(bmp::FaultName(parse.status.fault)) + ": " + parse.status.text;
     const bmp::BmpHeaderInfo& info = parse.info;
@@ -38,23 +38,6 @@ std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result) {
                    std::to_string(needed) + " bytes)";
     }
     return ResultText(result);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        *error = "cannot open the file";
-        return false;
-    }
-    bytes->clear();
-    uint8_t buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-    if (std::ferror(file.get())) {
-        *error = "cannot read the file";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace tool

@@ -15,6 +15,4 @@ std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result);
 // The text of a result code.
 std::string ResultText(VekResult result);
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-
 }  // namespace tool

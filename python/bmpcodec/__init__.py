@@ -39,7 +39,7 @@ ERR_END_OF_DATA = _native.ERR_END_OF_DATA
 MAX_PIXELS = 1 << 30
 
 KINDS = ("auto", "rgb", "rgba", "indexed")
-DEPTHS = ("8", "8rle", "16", "24", "32")
+DEPTHS = ("auto", "8", "8rle", "16", "24", "32")
 
 
 class Image:
@@ -149,33 +149,40 @@ def _dpi_of(dpi):
     return x, y
 
 
-def write(array, target=None, depth="24", palette=None, dpi=None):
-    """Writes an image as a BMP through the module.
+def write(array, target=None, depth="24", palette=None, dpi=None, *, header=None):
+    """Writes an image as a BMP through the module, as `bmpcodec encode` does.
 
     array    uint8, H x W x 3 (RGB), H x W x 4 (RGBA) or H x W (palette
              indices, with ``palette`` N x 3); C-contiguous or strided
     target   None (the file is returned as bytes), a path, or a binary file object
-    depth    "24", "32" (keeps alpha), "16" (5-5-5), "8" or "8rle" (RGB is
-             dithered to the 3-3-2 palette; indices keep their palette)
+    depth    "24", "32" (keeps alpha), "16" (5-5-5), "8" or "8rle" (an image
+             of at most 256 colours with its own palette, losslessly; one of
+             more colours dithered to the 3-3-2 palette), or "auto": 32 bits
+             when any pixel is not opaque, 8 with the image's own palette for
+             at most 256 colours, else 24
     dpi      a number or (x, y); 72 when None
+    header   at 32 bits: 124 (the default; bit fields for every channel and
+             sRGB, which every reader takes as alpha) or 40 (the classic header)
 
     A path is written to a temporary file beside it that replaces it only
     when complete: a failed write leaves an existing file untouched.
     """
     if target is not None and not isinstance(target, (str, os.PathLike)) and not hasattr(target, "write"):
         raise TypeError(f"a target is None, a path or a binary file object, not {type(target).__name__}")
+    if header not in (None, 40, 124):
+        raise ValueError(f"header must be 40 or 124, not {header!r}")
     if not isinstance(target, (str, os.PathLike)):
-        data = _encode(array, None, depth, palette, dpi)
+        data = _encode(array, None, depth, palette, dpi, header)
         if target is None:
             return data
         target.write(data)
         return None
     with pending_output(os.fsdecode(os.fspath(target))) as temporary:
-        _encode(array, temporary, depth, palette, dpi)
+        _encode(array, temporary, depth, palette, dpi, header)
     return None
 
 
-def _encode(array, path, depth="24", palette=None, dpi=None):
+def _encode(array, path, depth="24", palette=None, dpi=None, header=None):
     """write() without the temporary file: into ``path`` as it is, or
     returned as bytes when ``path`` is None."""
     pixels = np.asarray(array)
@@ -185,4 +192,4 @@ def _encode(array, path, depth="24", palette=None, dpi=None):
         raise ValueError("an H x W array of palette indices needs a palette")
     entries = _palette_of(palette, pixels if pixels.ndim == 2 else None)
     x_dpi, y_dpi = _dpi_of(dpi)
-    return _native.write(pixels, str(depth), entries, x_dpi, y_dpi, path)
+    return _native.write(pixels, str(depth), entries, x_dpi, y_dpi, header == 40, path)

@@ -1,13 +1,14 @@
 """Converts many files through the codec module on a Dask cluster.
 
-    python3 -m bmpcodec.batch IN... -o OUT [--to png|bmp] [--depth D]
+    python3 -m bmpcodec.batch IN... -o OUT [--to png|bmp] [--depth D] [--header 40|124]
                               [-j N | --scheduler ADDRESS]
 
 --to png (the default) reads BMP files and writes PNGs; --to bmp writes BMPs
-at --depth (8, 8rle, 16, 24, 32) from PNG, PPM, PAM or BMP files. A folder
-among the inputs stands for the files in it that its conversion takes. The
-outputs are named after the inputs, in OUT, and are byte for byte what
-`bmpcodec decode` and `bmpcodec encode` write.
+from PNG, PPM, PGM or PAM files at --depth (auto, the default, 8, 8rle, 16,
+24 or 32; --header 40 for the classic header at 32 bits). A folder among the
+inputs stands for the files in it that its conversion takes. The outputs are
+named after the inputs, in OUT, and are byte for byte what `bmpcodec decode`
+and `bmpcodec encode` write.
 
 Without --scheduler the batch starts a local cluster of N worker processes
 (-j N; one per processor by default); with it, it joins a running
@@ -31,7 +32,7 @@ from bmpcodec._files import pending_output, remove_partials
 
 PROGRAM = "bmpcodec.batch"
 BMP_EXTENSIONS = (".bmp", ".dib")
-INPUTS_FOR = {"png": BMP_EXTENSIONS, "bmp": (".png", ".ppm", ".pam") + BMP_EXTENSIONS}
+INPUTS_FOR = {"png": BMP_EXTENSIONS, "bmp": (".png", ".ppm", ".pgm", ".pam")}
 
 
 class UsageError(Exception):
@@ -66,26 +67,25 @@ def plan_jobs(inputs, output, to):
 
 
 def decoded(path):
-    """An input file's pixels and palette, as the bmpcodec tool holds them:
-    a palette keeps the entries up to the highest index used."""
-    if path.lower().endswith(BMP_EXTENSIONS):
-        image = bmpcodec.read(path)
-        pixels, palette = image.pixels, image.palette
-        if palette is not None:
-            palette = palette[: int(pixels.max()) + 1 if pixels.size else 1]
-        return pixels, palette
-    return _native.read_image_file(path)
+    """A BMP's pixels and palette as the bmpcodec tool holds them: the
+    palette keeps the entries up to the highest index used."""
+    image = bmpcodec.read(path)
+    pixels, palette = image.pixels, image.palette
+    if palette is not None:
+        palette = palette[: int(pixels.max()) + 1 if pixels.size else 1]
+    return pixels, palette
 
 
-def convert_one(source, target, to, depth, tag):
+def convert_one(source, target, to, depth, classic_header, tag):
     """One file, on a worker: None when done, else the reason it failed."""
     try:
-        pixels, palette = decoded(source)
-        with pending_output(target, tag) as temporary:
-            if to == "png":
-                _native.write_image_file(temporary, "png", pixels, palette)
-            else:
-                bmpcodec._encode(pixels, temporary, depth, palette)
+        if to == "png":
+            pixels, palette = decoded(source)
+            with pending_output(target, tag) as temporary:
+                _native.write_image_file(temporary, "png", pixels, palette, source)
+        else:
+            with pending_output(target, tag) as temporary:
+                _native.encode_image_file(source, temporary, depth, classic_header)
         return None
     except (bmpcodec.BmpError, OSError, ValueError, MemoryError) as error:
         return str(error)
@@ -123,7 +123,7 @@ class Progress:
             self.stream.write("\n")
 
 
-def run(client, jobs, to, depth, stream=sys.stderr):
+def run(client, jobs, to, depth="auto", classic_header=False, stream=sys.stderr):
     """Converts every job on the client's cluster; returns the inputs (as
     given) that failed, each reported on `stream` with its reason."""
     from dask.distributed import as_completed
@@ -132,7 +132,7 @@ def run(client, jobs, to, depth, stream=sys.stderr):
     given_of = {}
     futures = []
     for given, source, target in jobs:
-        future = client.submit(convert_one, source, target, to, depth, tag, pure=False)
+        future = client.submit(convert_one, source, target, to, depth, classic_header, tag, pure=False)
         given_of[future.key] = given
         futures.append(future)
     progress = Progress(len(jobs), stream)
@@ -167,14 +167,17 @@ def parse_arguments(argv):
     parser.add_argument("inputs", nargs="+", metavar="IN", help="files, or folders of files, to convert")
     parser.add_argument("-o", dest="output", required=True, metavar="OUT", help="the folder for the outputs")
     parser.add_argument("--to", choices=("png", "bmp"), default="png", help="the output format (default png)")
-    parser.add_argument("--depth", choices=bmpcodec.DEPTHS, help="with --to bmp: the BMP's depth (default 24)")
+    parser.add_argument("--depth", choices=bmpcodec.DEPTHS, help="with --to bmp: the BMP's depth (default auto)")
+    parser.add_argument("--header", choices=("40", "124"),
+                        help="with --to bmp: the header of 32-bit files (default 124, with alpha bit fields)")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("-j", dest="workers", type=int, metavar="N",
                        help="worker processes of the local cluster (default: one per processor)")
     where.add_argument("--scheduler", metavar="ADDRESS", help="a running dask-scheduler, e.g. tcp://host:8786")
     arguments = parser.parse_args(argv)
-    if arguments.depth is not None and arguments.to != "bmp":
-        parser.error("--depth goes with --to bmp")
+    for option in ("depth", "header"):
+        if getattr(arguments, option) is not None and arguments.to != "bmp":
+            parser.error(f"--{option} goes with --to bmp")
     if arguments.workers is not None and arguments.workers < 1:
         parser.error("-j takes a number of workers from 1")
     return parser, arguments
@@ -209,7 +212,7 @@ def main(argv=None):
         print(f"{PROGRAM}: cannot reach {where}: {error}", file=sys.stderr)
         return 1
     try:
-        failed = run(client, jobs, arguments.to, arguments.depth or "24")
+        failed = run(client, jobs, arguments.to, arguments.depth or "auto", arguments.header == "40")
     except KeyboardInterrupt:
         print(f"{PROGRAM}: interrupted", file=sys.stderr)
         return 130

@@ -3,7 +3,7 @@
     import bmpcodec.pillow
     bmpcodec.pillow.register()
     image = PIL.Image.open("scan.bmp")          # every kind the module reads
-    image.save("out.bmp", depth="8rle")         # "24", "32", "16", "8", "8rle"
+    image.save("out.bmp", depth="8rle")         # "auto", "24", "32", "16", "8", "8rle"
 
 Opening reads only the headers (the module's own parser, and what its reader
 offers); the pixels are read on load. Palette files open in mode "P", files
@@ -108,7 +108,8 @@ def _save(image, fp, filename):
     pixels, palette, default_depth = _pixels_of(image)
     depth = str(image.encoderinfo.get("depth", default_depth))
     try:
-        data = bmpcodec.write(pixels, depth=depth, palette=palette, dpi=image.encoderinfo.get("dpi"))
+        data = bmpcodec.write(pixels, depth=depth, palette=palette, dpi=image.encoderinfo.get("dpi"),
+                              header=image.encoderinfo.get("header"))
     except bmpcodec.BmpError as error:
         raise OSError(str(error)) from error
     fp.write(data)

@@ -6,13 +6,18 @@
 #include "read_call.h"
 #include "write_call.h"
 
+#include "tool/bmp_metadata.h"
 #include "tool/codec_session.h"
 #include "tool/image_files.h"
+#include "tool/input_file.h"
+#include "tool/output_depth.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -210,11 +215,70 @@ PictureView PictureOf(const py::object& object, const py::object& palette) {
     return picture;
 }
 
-py::object Write(const py::object& array, const std::string& depthName, const py::object& palette, int32_t xDpi,
-                 int32_t yDpi, const py::object& path) {
+// A copy of the picture as the tool holds an image.
+tool::Image ToolImageOf(const PictureView& picture) {
+    tool::Image image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.channels = picture.channels;
+    image.pixels.resize(image.rowBytes() * static_cast<size_t>(image.height));
+    uint8_t* out = image.pixels.data();
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            for (int c = 0; c < picture.channels; ++c)
+                *out++ = picture.data[y * picture.rowStride + x * picture.pixelStride + c * picture.sampleStride];
+    for (size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+        image.palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
+    return image;
+}
+
+// A view of the tool's image, which must outlive it.
+PictureView ViewOf(const tool::Image& image, int32_t xDpi, int32_t yDpi) {
+    PictureView picture;
+    picture.data = image.pixels.data();
+    picture.height = image.height;
+    picture.width = image.width;
+    picture.channels = image.channels;
+    picture.rowStride = static_cast<ptrdiff_t>(image.rowBytes());
+    picture.pixelStride = image.channels;
+    for (const auto& entry : image.palette) picture.palette.insert(picture.palette.end(), entry.begin(), entry.end());
+    picture.xDpi = xDpi;
+    picture.yDpi = yDpi;
+    return picture;
+}
+
+// Writes the picture as `bmpcodec encode` writes an image: the depth it
+// chooses for auto, the image's own palette at 8 bits when it has at most
+// 256 colours (only one of more is dithered), and the header with alpha bit
+// fields at 32 bits unless `classicHeader`. Runs without the interpreter.
+WriteOutcome WriteAsTheToolDoes(const refhost::ModuleLibrary& module, const PictureView& picture, int32_t depth,
+                                bool classicHeader, const std::string* path) {
+    tool::Image prepared;
+    const PictureView* view = &picture;
+    PictureView preparedView;
+    if (depth == tool::kDepthAuto || ((depth == kDepth8 || depth == kDepth8RLE) && picture.channels != 1)) {
+        tool::PreparedImage choice = tool::PrepareForDepth(ToolImageOf(picture), depth);
+        depth = choice.depth;
+        prepared = std::move(choice.image);
+        preparedView = ViewOf(prepared, picture.xDpi, picture.yDpi);
+        view = &preparedView;
+    }
+    tool::EncodeSettings settings;
+    settings.depth = depth;
+    settings.alphaBitFields = depth == kDepth32Alpha && !classicHeader;
+    return WriteThroughModule(module, *view, settings, path);
+}
+
+int32_t DepthOf(const std::string& name) {
     int32_t depth = kDepth24;
-    if (!tool::ParseDepth(depthName, &depth))
-        throw py::value_error("depth must be \"8\", \"8rle\", \"16\", \"24\" or \"32\", not \"" + depthName + "\"");
+    if (!tool::ParseDepth(name, &depth))
+        throw py::value_error("depth must be \"auto\", \"8\", \"8rle\", \"16\", \"24\" or \"32\", not \"" + name + "\"");
+    return depth;
+}
+
+py::object Write(const py::object& array, const std::string& depthName, const py::object& palette, int32_t xDpi,
+                 int32_t yDpi, bool classicHeader, const py::object& path) {
+    const int32_t depth = DepthOf(depthName);
     PictureView picture = PictureOf(array, palette);
     picture.xDpi = xDpi;
     picture.yDpi = yDpi;
@@ -223,62 +287,73 @@ py::object Write(const py::object& array, const std::string& depthName, const py
     WriteOutcome outcome;
     {
         py::gil_scoped_release unlocked;
-        outcome = WriteThroughModule(module, picture, depth, path.is_none() ? nullptr : &target);
+        outcome = WriteAsTheToolDoes(module, picture, depth, classicHeader, path.is_none() ? nullptr : &target);
     }
     if (outcome.code != kVekOk) RaiseBmpError(outcome.code, outcome.reason);
     if (!path.is_none()) return py::none();
     return py::bytes(reinterpret_cast<const char*>(outcome.bytes.data()), outcome.bytes.size());
 }
 
-// PNG, PPM and PAM files through the tool's own readers and writers, so that
-// conversions give the tool's bytes.
-py::tuple ReadImageFile(const std::string& path) {
-    tool::Image image;
+// A PNG, PPM, PGM or PAM file (told by its bytes) written as a BMP into
+// `target`, as `bmpcodec encode` writes it: the tool's reader, its choice of
+// depth, the resolution the file gives; the pixels go to the module through
+// the binding's source.
+void EncodeImageFile(const std::string& source, const std::string& target, const std::string& depthName,
+                     bool classicHeader) {
+    const int32_t depth = DepthOf(depthName);
+    const refhost::ModuleLibrary& module = Module();
     std::string error;
-    bool ok;
+    WriteOutcome outcome;
     {
         py::gil_scoped_release unlocked;
-        ok = tool::ReadImageFile(path, &image, &error);
+        std::vector<uint8_t> bytes;
+        tool::Image image;
+        if (tool::ReadWholeFile(source, &bytes, &error) && tool::DecodeImageBytes(bytes, &image, &error)) {
+            const tool::ImageMetadata& metadata = image.metadata;
+            int32_t xDpi = 72, yDpi = 72;
+            if (metadata.xPixelsPerMetre > 0 && metadata.yPixelsPerMetre > 0) {
+                xDpi = std::max(1, tool::DotsPerInch(metadata.xPixelsPerMetre));
+                yDpi = std::max(1, tool::DotsPerInch(metadata.yPixelsPerMetre));
+            }
+            tool::PreparedImage prepared = tool::PrepareForDepth(std::move(image), depth);
+            tool::EncodeSettings settings;
+            settings.depth = prepared.depth;
+            settings.alphaBitFields = prepared.depth == kDepth32Alpha && !classicHeader;
+            outcome = WriteThroughModule(module, ViewOf(prepared.image, xDpi, yDpi), settings, &target);
+        }
     }
-    if (!ok) throw py::value_error(error);
-    std::vector<py::ssize_t> shape = {image.height, image.width};
-    if (!image.indexed()) shape.push_back(image.channels);
-    PixelMemory memory = PixelMemory::Allocate(image.pixels.size());
-    if (!memory) throw std::bad_alloc();
-    std::memcpy(memory.get(), image.pixels.data(), image.pixels.size());
-    py::object palette = py::none();
-    if (image.indexed()) {
-        std::vector<uint8_t> entries;
-        for (const auto& entry : image.palette) entries.insert(entries.end(), entry.begin(), entry.end());
-        palette = PaletteArray(entries);
-    }
-    return py::make_tuple(ArrayOwning(std::move(memory), shape), palette);
+    if (!error.empty()) throw py::value_error(error);
+    if (outcome.code != kVekOk) RaiseBmpError(outcome.code, outcome.reason);
 }
 
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    const bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                    std::fclose(file.release()) == 0;
+    if (!ok) *error = path + ": cannot write the file: " + std::strerror(errno);
+    return ok;
+}
+
+// An image written as a PNG, PPM or PAM file (format "png", ...) as
+// `bmpcodec decode` writes it, with the resolution, colour space and
+// profile of the BMP at `metadataFrom` when it is given.
 void WriteImageFile(const std::string& path, const std::string& formatName, const py::object& array,
-                    const py::object& palette) {
+                    const py::object& palette, const py::object& metadataFrom) {
     const tool::ImageFormat format = tool::FormatOfPath("x." + formatName);
     if (format != tool::ImageFormat::Png && format != tool::ImageFormat::Ppm && format != tool::ImageFormat::Pam)
         throw py::value_error("the format must be png, ppm or pam, not " + formatName);
     const PictureView picture = PictureOf(array, palette);
-    tool::Image image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.channels = picture.channels;
-    image.pixels.resize(image.rowBytes() * static_cast<size_t>(image.height));
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-            for (int c = 0; c < picture.channels; ++c)
-                image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) *
-                                 static_cast<size_t>(picture.channels) + static_cast<size_t>(c)] =
-                    picture.data[y * picture.rowStride + x * picture.pixelStride + c * picture.sampleStride];
-    for (size_t i = 0; i + 2 < picture.palette.size(); i += 3)
-        image.palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
+    const std::string bmp = metadataFrom.is_none() ? std::string() : metadataFrom.cast<std::string>();
     std::string error;
-    bool ok;
+    bool ok = false;
     {
         py::gil_scoped_release unlocked;
-        ok = tool::WriteImageFile(path, format, image, &error);
+        tool::Image image = ToolImageOf(picture);
+        std::vector<uint8_t> bytes;
+        ok = bmp.empty() || tool::ReadWholeFile(bmp, &bytes, &error);
+        if (ok && !bmp.empty()) image.metadata = tool::ReadBmpMetadata(bytes).image;
+        bytes.clear();
+        ok = ok && tool::EncodeImageBytes(format, image, &bytes, &error) && WriteBytes(path, bytes, &error);
     }
     if (!ok) throw py::value_error(error);
 }
@@ -302,12 +377,13 @@ PYBIND11_MODULE(_native, m) {
     m.def("info", &Info, py::arg("source"), py::arg("name"),
           "What `bmpcodec info --json` says of a BMP, as the text of one JSON object.");
     m.def("write", &Write, py::arg("array"), py::arg("depth"), py::arg("palette"), py::arg("x_dpi"),
-          py::arg("y_dpi"), py::arg("path"),
+          py::arg("y_dpi"), py::arg("classic_header"), py::arg("path"),
           "Writes an array as a BMP: into the file at path, or returned as bytes when path is None.");
-    m.def("read_image_file", &ReadImageFile, py::arg("path"),
-          "A PNG, PPM or PAM file as the bmpcodec tool reads it: (pixels, palette or None).");
+    m.def("encode_image_file", &EncodeImageFile, py::arg("source"), py::arg("target"), py::arg("depth"),
+          py::arg("classic_header"), "Writes a PNG, PPM, PGM or PAM file as a BMP, as `bmpcodec encode` does.");
     m.def("write_image_file", &WriteImageFile, py::arg("path"), py::arg("format"), py::arg("array"),
-          py::arg("palette"), "Writes a PNG, PPM or PAM file (format \"png\", ...) as the bmpcodec tool writes it.");
+          py::arg("palette"), py::arg("metadata_from"),
+          "Writes a PNG, PPM or PAM file (format \"png\", ...) as `bmpcodec decode` does.");
 
     m.attr("ERR_GENERIC") = static_cast<uint32_t>(kErrGeneric);
     m.attr("ERR_OUT_OF_MEMORY") = static_cast<uint32_t>(kErrOutOfMemory);

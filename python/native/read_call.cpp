@@ -3,6 +3,7 @@
 #include "reader/inspect/headers_in_memory.h"
 #include "refhost/instance.h"
 #include "refhost/stream_host.h"
+#include "tool/bmp_metadata.h"
 #include "tool/file_report.h"
 #include "tool/refusal_reason.h"
 
@@ -21,7 +22,7 @@ class BorrowedBytes : public refhost::StreamBackend {
 public:
     BorrowedBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool Open(bool forWriting) override { return !forWriting; }
-    void Close() override {}
+    bool Close() override { return true; }
     uint32_t ReadAt(int64_t position, void* buffer, uint32_t count) override {
         if (position < 0 || static_cast<uint64_t>(position) >= size_) return 0;
         const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(position));
@@ -86,7 +87,8 @@ bool LearnFacts(const BmpInput& input, HeaderFacts* facts, int* systemError, std
     const bmp::HeaderParse parse = bmp::ParseBmpHeaders(head.data(), head.size());
     const bmp::BmpHeaderInfo& info = parse.info;
     *facts = HeaderFacts{info.bitsPerPixel, tool::CompressionName(info.compression),
-                         static_cast<int>(info.headerSize), info.xDpi, info.yDpi, {}};
+                         static_cast<int>(info.headerSize), info.xDpi, info.yDpi, {},
+                         tool::ReadBmpMetadata(head).explicitAlpha};
     for (int32_t i = 0; i < info.entryCount && i < kPaletteSlots; ++i) {
         facts->palette.push_back(static_cast<uint8_t>(info.palette[i].red >> 8));
         facts->palette.push_back(static_cast<uint8_t>(info.palette[i].green >> 8));
@@ -116,9 +118,10 @@ std::string RefusalOf(const BmpInput& input, VekResult code, const ArrayReceptor
     return InputBytes(input, 0, &whole, &ignored) ? tool::RefusalReason(whole, code) : tool::ResultText(code);
 }
 
-// A fourth byte that is zero in every pixel is one the writer left unused.
-void MakeOpaqueIfAlphaUnused(DecodedImage& image, Want want) {
-    if (image.channels != 4 || image.anyAlpha) return;
+// A fourth byte that is zero in every pixel is one the writer left unused,
+// unless the header names an alpha mask: then it is meant.
+void MakeOpaqueIfAlphaUnused(DecodedImage& image, Want want, bool explicitAlpha) {
+    if (image.channels != 4 || image.anyAlpha || explicitAlpha) return;
     uint8_t* p = image.pixels.get();
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (want == Want::kAuto) {
@@ -153,7 +156,7 @@ ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInp
         outcome.reason = RefusalOf(input, outcome.code, receptor);
     } else {
         outcome.image = receptor.TakeImage();
-        MakeOpaqueIfAlphaUnused(outcome.image, want);
+        MakeOpaqueIfAlphaUnused(outcome.image, want, outcome.facts.explicitAlpha);
     }
     return outcome;
 }

@@ -30,6 +30,7 @@ struct HeaderFacts {
     int headerSize = 0;
     int32_t xDpi = 0, yDpi = 0;    // 0 when the file gives none
     std::vector<uint8_t> palette;  // red, green, blue of each entry the file fills
+    bool explicitAlpha = false;    // the header names an alpha mask
 };
 
 struct ReadOutcome {
@@ -41,8 +42,9 @@ struct ReadOutcome {
 };
 
 // Reads `input` as `want` asks. RGBA images whose alpha bytes are all zero
-// (a fourth byte the writer left unused) come out opaque: as RGB for kAuto,
-// with alpha 255 for kRgba. Images of more than `maxPixels` are refused.
+// and whose header names no alpha mask (a fourth byte the writer left
+// unused) come out opaque: as RGB for kAuto, with alpha 255 for kRgba.
+// Images of more than `maxPixels` are refused.
 ReadOutcome ReadThroughModule(const refhost::ModuleLibrary& module, const BmpInput& input, Want want,
                               uint64_t maxPixels);
 

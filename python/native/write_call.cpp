@@ -6,8 +6,8 @@
 
 namespace pybmp {
 
-WriteOutcome WriteThroughModule(const refhost::ModuleLibrary& module, const PictureView& picture, int32_t depth,
-                                const std::string* path) {
+WriteOutcome WriteThroughModule(const refhost::ModuleLibrary& module, const PictureView& picture,
+                                const tool::EncodeSettings& settings, const std::string* path) {
     WriteOutcome outcome;
     refhost::Environment env(module);
     ArraySource& source = env.Make<ArraySource>(picture);
@@ -18,7 +18,7 @@ WriteOutcome WriteThroughModule(const refhost::ModuleLibrary& module, const Pict
         if (outcome.code == kVekOk) {
             auto writer = instance.Get<IVekWriter>(kIidVekWriter, &outcome.code);
             if (!writer && outcome.code == kVekOk) outcome.code = kErrGeneric;
-            if (writer) outcome.code = refhost::SetOutputDepth(env, writer.get(), depth);
+            if (writer) outcome.code = tool::SetExportOptions(env, writer.get(), settings);
             if (outcome.code == kVekOk) {
                 writer->ops->SetPixelSource(writer.get(), source.get());
                 if (path == nullptr) {

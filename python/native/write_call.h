@@ -7,6 +7,7 @@
 #include "array_source.h"
 
 #include "refhost/module_library.h"
+#include "tool/codec_session.h"
 
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@ struct WriteOutcome {
     std::vector<uint8_t> bytes;  // the file, when written to memory
 };
 
-// Writes `picture` at `depth` (kDepth8 .. kDepth32Alpha) into memory, or
-// into the file at `path` when it is not null.
-WriteOutcome WriteThroughModule(const refhost::ModuleLibrary& module, const PictureView& picture, int32_t depth,
-                                const std::string* path);
+// Writes `picture` with the export options of `settings` (a depth of
+// kDepth8 .. kDepth32Alpha) into memory, or into the file at `path` when it
+// is not null.
+WriteOutcome WriteThroughModule(const refhost::ModuleLibrary& module, const PictureView& picture,
+                                const tool::EncodeSettings& settings, const std::string* path);
 
 }  // namespace pybmp

@@ -158,15 +158,14 @@ def test_a_scheduler_and_separate_workers_give_the_tools_bytes(cluster, tool, in
     assert reported_failures(result.stderr) == refused
     assert_same_files(elsewhere / "png", cli_pngs)
 
-    # And back to BMP, dithered, beside `bmpcodec encode`: from those PNGs,
-    # and straight from the BMPs.
-    tool("encode", cli_pngs, "-o", tmp_path / "cli-bmp", "--depth", "8", "-j", 1)
-    result = batch(cli_pngs, "-o", tmp_path / "bmp", "--to", "bmp", "--depth", "8", "--scheduler", cluster.address)
-    assert result.returncode == 0, result.stderr
-    assert_same_files(tmp_path / "bmp", tmp_path / "cli-bmp")
-    result = batch(folder, "-o", tmp_path / "bmp-bmp", "--to", "bmp", "--depth", "8", "--scheduler", cluster.address)
-    assert reported_failures(result.stderr) == refused
-    assert_same_files(tmp_path / "bmp-bmp", tmp_path / "cli-bmp")
+    # And back to BMP beside `bmpcodec encode`: at the depth it chooses, and
+    # at 8 bits (exact palettes, or dithered).
+    for depth in ("auto", "8"):
+        tool("encode", cli_pngs, "-o", tmp_path / f"cli-{depth}", "--depth", depth, "-j", 1, "-q")
+        result = batch(cli_pngs, "-o", tmp_path / depth, "--to", "bmp", "--depth", depth, "--scheduler",
+                       cluster.address)
+        assert result.returncode == 0, result.stderr
+        assert_same_files(tmp_path / depth, tmp_path / f"cli-{depth}")
 
 
 def test_the_progress_bar_shows_only_on_a_terminal(cluster, tmp_path):
@@ -242,6 +241,7 @@ def test_a_worker_killed_mid_batch_leaves_only_whole_files(tool, tmp_path, allow
 BAD_ARGUMENTS = [
     ("no output folder", ["in"], "-o"),
     ("a depth for PNG", ["in", "-o", "out", "--depth", "8"], "--depth goes with --to bmp"),
+    ("a header for PNG", ["in", "-o", "out", "--header", "40"], "--header goes with --to bmp"),
     ("an unknown depth", ["in", "-o", "out", "--to", "bmp", "--depth", "12"], "invalid choice"),
     ("workers and a scheduler", ["in", "-o", "out", "-j", "2", "--scheduler", "tcp://127.0.0.1:1"], "not allowed"),
     ("no workers", ["in", "-o", "out", "-j", "0"], "-j"),

@@ -29,6 +29,8 @@ def widened_5_bits(values):
     return (top << 3) | (top >> 2)
 
 
+FEW_COLOURS = PALETTE[INDICES]  # RGB of 11 colours: written with that palette at 8 bits
+
 # (name, array, palette, depth)
 PICTURES = [
     ("rgb-24", RGB, None, "24"),
@@ -41,20 +43,29 @@ PICTURES = [
     ("indices-8", INDICES, PALETTE, "8"),
     ("indices-8rle", INDICES, PALETTE, "8rle"),
     ("indices-24", INDICES, PALETTE, "24"),
+    ("few-colours-8rle", FEW_COLOURS, None, "8rle"),
+    ("rgb-auto", RGB, None, "auto"),
+    ("rgba-auto", RGBA, None, "auto"),
+    ("few-colours-auto", FEW_COLOURS, None, "auto"),
 ]
 
 
 @pytest.mark.parametrize("name, array, palette, depth", PICTURES, ids=[p[0] for p in PICTURES])
 def test_write_gives_the_bytes_of_bmpcodec_encode(tool, tmp_path, name, array, palette, depth):
     png = tmp_path / "in.png"
-    _native.write_image_file(str(png), "png", array, palette)
-    tool("encode", png, tmp_path / "cli.bmp", "--depth", depth)
-    assert bmpcodec.write(array, depth=depth, palette=palette) == (tmp_path / "cli.bmp").read_bytes()
+    _native.write_image_file(str(png), "png", array, palette, None)
+    for header in ("124", "40"):
+        tool("encode", png, tmp_path / "cli.bmp", "--depth", depth, "--header", header, "-q")
+        assert bmpcodec.write(array, depth=depth, palette=palette, header=int(header)) == \
+            (tmp_path / "cli.bmp").read_bytes(), header
 
 
 @pytest.mark.parametrize("name, array, palette, depth", PICTURES, ids=[p[0] for p in PICTURES])
 def test_round_trip_at_every_depth_and_kind(name, array, palette, depth):
     data = bmpcodec.write(array, depth=depth, palette=palette)
+    # What auto chooses: 32 bits for alpha, 8 for at most 256 colours, else 24.
+    if depth == "auto":
+        depth = "32" if array.ndim == 3 and array.shape[2] == 4 else "8" if array is FEW_COLOURS else "24"
     auto = bmpcodec.read(data)
     rgb = bmpcodec.read(data, kind="rgb").pixels
     rgba = bmpcodec.read(data, kind="rgba").pixels
@@ -74,9 +85,11 @@ def test_round_trip_at_every_depth_and_kind(name, array, palette, depth):
     if palette is not None and depth in ("8", "8rle"):
         assert np.array_equal(auto.pixels, INDICES)
         assert np.array_equal(auto.palette[: len(PALETTE)], PALETTE)
+    elif array is FEW_COLOURS:  # the image's own palette: exact
+        assert np.array_equal(rgb, FEW_COLOURS)
     elif depth == "16":
         assert np.array_equal(auto.pixels, widened_5_bits(colours))
-    elif name == "rgba-32":
+    elif name in ("rgba-32", "rgba-auto"):
         assert auto.kind == "rgba" and np.array_equal(auto.pixels, RGBA)
         assert np.array_equal(rgba, RGBA)
     elif depth == "32":  # RGB written with alpha 255, which reads back
@@ -86,7 +99,7 @@ def test_round_trip_at_every_depth_and_kind(name, array, palette, depth):
         assert auto.kind == "rgb" and np.array_equal(auto.pixels, colours)
         assert (rgba[..., 3] == 255).all()
     assert auto.bits_per_pixel == {"8": 8, "8rle": 8, "16": 16, "24": 24, "32": 32}[depth]
-    assert auto.compression == ("rle8" if depth == "8rle" else "none")
+    assert auto.compression == {"8rle": "rle8", "32": "bitfields"}.get(depth, "none")
 
 
 @pytest.mark.parametrize("array, palette", [
@@ -192,8 +205,8 @@ RLE8_CUT = bmp_file(4, 3, 8, bytes([4, 1, 0, 0]), palette=bytes(8), compression=
 
 # (what, bytes, code, reason fragment)
 REFUSED = [
-    ("empty", b"", bmpcodec.ERR_GENERIC, "truncated"),
-    ("a PNG", b"\x89PNG\r\n\x1a\n" + bytes(40), bmpcodec.ERR_GENERIC, "signature"),
+    ("empty", b"", bmpcodec.ERR_GENERIC, "not a BMP"),
+    ("a PNG", b"\x89PNG\r\n\x1a\n" + bytes(40), bmpcodec.ERR_GENERIC, "not a BMP"),
     ("rows cut short", ROWS_24[:-5], bmpcodec.ERR_GENERIC, "ends before its last row"),
     ("an unknown header size", ROWS_24[:14] + struct.pack("<I", 200) + ROWS_24[18:], bmpcodec.ERR_GENERIC,
      "header size"),

@@ -1,5 +1,6 @@
-"""The package as `cmake --install` lays it out: imported from the installed
-folder alone (no build tree on the path), it loads the installed module."""
+"""The package as `cmake --install` lays it out (its component beside the
+module's): imported from the installed folder alone (no build tree on the
+path), it loads the installed module."""
 import os
 import pathlib
 import subprocess
@@ -25,8 +26,9 @@ def test_the_installed_package_loads_the_installed_module(tmp_path):
     if not build:
         pytest.skip("BMPCODEC_BUILD does not name the build folder")
     prefix = tmp_path / "prefix"
-    subprocess.run([os.environ.get("BMPCODEC_CMAKE", "cmake"), "--install", build, "--prefix", prefix, "--component",
-                    "python"], check=True, capture_output=True, timeout=300)
+    for component in ("module", "python"):
+        subprocess.run([os.environ.get("BMPCODEC_CMAKE", "cmake"), "--install", build, "--prefix", prefix,
+                        "--component", component], check=True, capture_output=True, timeout=300)
     sites = list(prefix.glob("lib/python3*/dist-packages"))
     assert len(sites) == 1
     environment = {key: value for key, value in os.environ.items() if not key.startswith("PYTHON")}
