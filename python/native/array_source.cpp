@@ -1,5 +1,7 @@
 #include "array_source.h"
 
+#include "refhost/pixel_source_host.h"
+
 #include <cstring>
 
 namespace pybmp {
@@ -10,21 +12,7 @@ VekResult VEK_CALL SourcePush(HostPixelSource* self, IVekReceptorPixels* recepto
     return refhost::ImplOf<ArraySource>(self)->Push(receptor);
 }
 
-const HostPixelSourceOps kArraySourceOps = {
-    REFHOST_UNKNOWN_SLOTS(HostPixelSource),
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &SourcePush,
-};
+const HostPixelSourceOps kArraySourceOps = refhost::PixelSourceOps(&SourcePush);
 
 uint16_t Wide(uint8_t value) { return static_cast<uint16_t>(value * 257); }
 
