@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pixels/row_kernels.h"
+#include "pixels/simd_target.h"
 
 namespace bmp {
 
@@ -13,6 +14,7 @@ void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const Byte
 void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
+void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -25,6 +27,16 @@ void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+#endif
+
+#ifdef BMP_SIMD_NEON
+void SwapRedBlue24Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
+void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count);
+void Unpack16Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif
 
 }  // namespace bmp

@@ -1,6 +1,6 @@
 // The inner loops of the row converters, in one table per instruction level:
 // plain C++ (the reference every other level must match byte for byte),
-// SSSE3 and AVX2. Like the converters, each reads and writes exactly the
+// SSSE3 and AVX2 on x86, NEON on ARM64. Like the converters, each reads and writes exactly the
 // bytes `count` pixels need: wide loads and stores stay inside those bytes,
 // and the last pixels of a row are done one at a time.
 #pragma once
@@ -31,6 +31,9 @@ struct RowKernels {
     void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
     // `count` copies of one 3-byte colour, the low 3 bytes of `colour`.
     void (*fill24)(uint8_t* dst, uint32_t colour, uint32_t count);
+    // Little-endian 16-bit pixels to `components` (3 or 4) bytes, one per
+    // mask of masks[0..components), as UnpackMasked16ToRGB(A) describes.
+    void (*unpack16)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports

@@ -3,8 +3,8 @@
 // bits. A field narrower than 8 bits is widened by repeating its bits, so
 // that its largest value gives 255; a wider one gives its top 8 bits. Every
 // shift stays within 0..31 whatever the mask.
+#include "pixels/kernel_functions.h"
 #include "pixels/row_converters.h"
-#include "pixels/row_kernels.h"
 
 namespace bmp {
 namespace {
@@ -63,7 +63,7 @@ inline uint32_t Load32(const uint8_t* p) {
 // 16-bit pixels to `components` bytes, one per mask. Bits above the 16 of
 // a pixel select nothing.
 template <uint32_t components>
-void Unpack16(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
+void Unpack16(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks) {
     Field fields[components];
     for (uint32_t k = 0; k < components; ++k) MakeField(masks[k] & 0xFFFFu, &fields[k]);
     for (uint32_t i = 0; i < count; ++i, src += 2, dst += components) {
@@ -103,14 +103,23 @@ MaskSpanResult MaskSpan(uint32_t mask) {
     return {shift, width};
 }
 
+void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components) {
+    if (components == 4)
+        Unpack16<4>(dst, src, count, masks);
+    else
+        Unpack16<3>(dst, src, count, masks);
+}
+
 void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
-    Unpack16<3>(dst, src, count, {redMask, greenMask, blueMask});
+    const uint32_t masks[] = {redMask, greenMask, blueMask};
+    FastKernels().unpack16(dst, src, count, masks, 3);
 }
 
 void UnpackMasked16ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                           uint32_t blueMask, uint32_t alphaMask) {
-    Unpack16<4>(dst, src, count, {redMask, greenMask, blueMask, alphaMask});
+    const uint32_t masks[] = {redMask, greenMask, blueMask, alphaMask};
+    FastKernels().unpack16(dst, src, count, masks, 4);
 }
 
 void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,

@@ -11,6 +11,7 @@ import json
 import os
 import pty
 import re
+import shlex
 import signal
 import struct
 import subprocess
@@ -23,13 +24,16 @@ import zlib
 
 from PIL import Image, ImageCms
 
-PROGRAM = None
+# A program built for another processor runs under the command in the
+# environment variable BMP_EMULATOR (such as qemu-aarch64 and its options).
+EMULATOR = shlex.split(os.environ.get("BMP_EMULATOR", ""))
+PROGRAM = None  # the command that runs the program: the emulator's words, then its path
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IM = "convert-im6.q16"
 
 
 def run(*args, input=None, cwd=None):
-    return subprocess.run([PROGRAM, *args], cwd=cwd, input=input, capture_output=True, timeout=120)
+    return subprocess.run([*PROGRAM, *args], cwd=cwd, input=input, capture_output=True, timeout=120)
 
 
 def text(result):
@@ -518,7 +522,7 @@ class Streams(ToolTestCase):
         log = self.path("calls.log")
         # The leak checker of a sanitizer build cannot run under a tracer.
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,lseek,read,write,close", "-o", log, PROGRAM,
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,lseek,read,write,close", "-o", log, *PROGRAM,
                         "encode", big, self.path("big.bmp"), "--depth", "24", "-j", "1"],
                        check=True, capture_output=True, env=env)
         with open(log) as f:
@@ -583,7 +587,7 @@ class Interruption(ToolTestCase):
         for sig in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=sig.name):
                 out = self.path("out-" + sig.name)
-                child = subprocess.Popen([PROGRAM, "encode", self.path("in"), "-o", out, "-j", "3", "--depth", "8"],
+                child = subprocess.Popen([*PROGRAM, "encode", self.path("in"), "-o", out, "-j", "3", "--depth", "8"],
                                          stderr=subprocess.PIPE)
                 # Wait until the workers are writing.
                 deadline = time.time() + 30
@@ -612,10 +616,11 @@ class Installation(ToolTestCase):
         moved = self.path("moved")
         os.rename(prefix, moved)
         program = os.path.join(moved, "bin", "bmpcodec")
-        result = subprocess.run([program, "encode", self.path("samples", "rings.png"), self.path("r.bmp")],
+        result = subprocess.run([*EMULATOR, program, "encode", self.path("samples", "rings.png"), self.path("r.bmp")],
                                 capture_output=True)
         self.assertEqual(result.returncode, 0, text(result))
-        self.assertIn(b"lib/bmpcodec/libbmpcodec.so", subprocess.run([program, "classes"], capture_output=True).stdout)
+        self.assertIn(b"lib/bmpcodec/libbmpcodec.so",
+                      subprocess.run([*EMULATOR, program, "classes"], capture_output=True).stdout)
 
 
 class Messages(ToolTestCase):
@@ -752,7 +757,7 @@ class Messages(ToolTestCase):
         if pid == 0:
             import fcntl, termios
             fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
-            os.execv(PROGRAM, [PROGRAM] + args)
+            os.execvp(PROGRAM[0], PROGRAM + args)
         seen = b""
         while True:
             try:
@@ -776,5 +781,5 @@ class Messages(ToolTestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = EMULATOR + [os.path.abspath(sys.argv.pop(1))]
     unittest.main(verbosity=1)
