@@ -1,5 +1,7 @@
 #include "bench/lean_source.h"
 
+#include "refhost/pixel_source_host.h"
+
 #include <cstring>
 
 namespace bench {
@@ -9,21 +11,7 @@ VekResult VEK_CALL SourcePush(HostPixelSource* self, IVekReceptorPixels* recepto
     return refhost::ImplOf<LeanPixelSource>(self)->Push(receptor);
 }
 
-const HostPixelSourceOps kLeanSourceOps = {
-    REFHOST_UNKNOWN_SLOTS(HostPixelSource),
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &refhost::UnusedHostSlot,
-    &SourcePush,
-};
+const HostPixelSourceOps kLeanSourceOps = refhost::PixelSourceOps(&SourcePush);
 
 uint16_t Wide(uint8_t value) { return static_cast<uint16_t>(value * 257); }
 

@@ -5,10 +5,15 @@
 # finish (so that the next run starts afresh on its own screen), and stops
 # the Xvfb it started. The prefix shows its windows on a wine desktop of the
 # screen's size, so that wine itself draws captions and frames: there is no
-# window manager on the virtual screen to do it.
+# window manager on the virtual screen to do it. BMP_WINE_ARCH (win32 or
+# win64) is passed on, and each kind has its own GUI prefix.
 set -eu
 here=$(dirname "$0")
-export BMP_WINEPREFIX="${BMP_GUI_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/bmpcodec-wine-gui}"
+case "${BMP_WINE_ARCH:-win32}" in
+  win64) gui_prefix=bmpcodec-wine64-gui ;;
+  *) gui_prefix=bmpcodec-wine-gui ;;
+esac
+export BMP_WINEPREFIX="${BMP_GUI_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/$gui_prefix}"
 
 displayfile=$(mktemp)
 Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$displayfile" 2>/dev/null &

@@ -28,6 +28,8 @@ struct InstanceBlock {
 
 #if VEK_PTR32
 static_assert(sizeof(InstanceBlock) == kInstanceSize32, "the instance block is 80 bytes with 32-bit pointers");
+#else
+static_assert(sizeof(InstanceBlock) == kInstanceSize64, "the instance block is 112 bytes with 64-bit pointers");
 #endif
 static_assert(offsetof(InstanceBlock, codec) == 6 * sizeof(void*), "codec fields follow the six-word header");
 

@@ -8,15 +8,22 @@ namespace bmp {
 namespace {
 
 // The C runtime DLL's handler is the one every module of the process shares;
-// its query function is exported under its C++ name.
+// its query function is exported under its C++ name, which spells size_t as
+// unsigned int (I) on 32-bit Windows and unsigned __int64 (_K) on 64-bit.
 using CrtNewHandler = int(__cdecl*)(size_t);
 using QueryNewHandler = CrtNewHandler(__cdecl*)();
+
+#ifdef _WIN64
+constexpr char kQueryNewHandlerName[] = "?_query_new_handler@@YAP6AH_K@ZXZ";
+#else
+constexpr char kQueryNewHandlerName[] = "?_query_new_handler@@YAP6AHI@ZXZ";
+#endif
 
 CrtNewHandler ProcessNewHandler() {
     HMODULE crt = GetModuleHandleA("msvcrt.dll");
     if (crt == nullptr) return nullptr;
     auto query = reinterpret_cast<QueryNewHandler>(
-        reinterpret_cast<void*>(GetProcAddress(crt, "?_query_new_handler@@YAP6AHI@ZXZ")));
+        reinterpret_cast<void*>(GetProcAddress(crt, kQueryNewHandlerName)));
     return query != nullptr ? query() : nullptr;
 }
 

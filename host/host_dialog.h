@@ -1,7 +1,7 @@
 /* The dialog service: how a host on a platform without Win32 shows the
- * module's "BMP Options" dialog. The 32-bit Windows module shows the dialog
- * itself and never asks for this service; everywhere else EditExportOptions
- * obtains it with CreateHostObject(kHostServiceClassId,
+ * module's "BMP Options" dialog. The Windows module (32- or 64-bit) shows
+ * the dialog itself and never asks for this service; everywhere else
+ * EditExportOptions obtains it with CreateHostObject(kHostServiceClassId,
  * kIidHostDialogService) on the instance's callback. A host that has none
  * answers that call with any failure: EditExportOptions then returns
  * kErrNoInterface and changes nothing (the list cell and outputDepth are

@@ -22,8 +22,9 @@ VEK_STATIC_ASSERT(sizeof(ClassInfoEntry) == 40, "ClassInfoEntry is 40 bytes");
 
 enum { kClassEntryKind = 1, kInterfaceEntryKind = 2 };
 
-/* Instance size with 32-bit pointers; other builds report their real size. */
-enum { kInstanceSize32 = 80 };
+/* Instance size with 32-bit pointers, and with 64-bit pointers (Windows x64,
+ * Linux x86-64 and ARM64 alike); each build reports the one of its pointers. */
+enum { kInstanceSize32 = 80, kInstanceSize64 = 112 };
 
 /* Export signatures, as function pointer types for hosts that resolve them. */
 typedef VekResult(VEK_CALL *DllGetClassFormFn)(const VekGuid *classId, uint32_t *instanceSize,

@@ -1,5 +1,10 @@
 #include "pixels/cpu_level.h"
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace bmp {
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -16,6 +21,14 @@ bool CpuSupports(CpuLevel level) {
         case CpuLevel::kAvx2:
             return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("ssse3") != 0;
 #endif
+#if defined(__aarch64__)
+        case CpuLevel::kNeon:
+#if defined(__linux__)
+            return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0;
+#else
+            return true;  // every ARM64 system the module is built for has Advanced SIMD
+#endif
+#endif
         default:
             return false;
     }
@@ -24,6 +37,7 @@ bool CpuSupports(CpuLevel level) {
 CpuLevel BestCpuLevel() {
     if (CpuSupports(CpuLevel::kAvx2)) return CpuLevel::kAvx2;
     if (CpuSupports(CpuLevel::kSsse3)) return CpuLevel::kSsse3;
+    if (CpuSupports(CpuLevel::kNeon)) return CpuLevel::kNeon;
     return CpuLevel::kPlain;
 }
 

@@ -5,7 +5,11 @@
 
 namespace bmp {
 
-enum class CpuLevel { kPlain, kSsse3, kAvx2 };
+// kSsse3 and kAvx2 on x86, kNeon (Advanced SIMD) on ARM64.
+enum class CpuLevel { kPlain, kSsse3, kAvx2, kNeon };
+
+// Every level, for tests that try each one the processor supports.
+constexpr CpuLevel kCpuLevels[] = {CpuLevel::kPlain, CpuLevel::kSsse3, CpuLevel::kAvx2, CpuLevel::kNeon};
 
 // The best level the processor (and the build) supports.
 CpuLevel BestCpuLevel();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pixels/row_kernels.h"
+#include "pixels/simd_target.h"
 
 namespace bmp {
 
@@ -11,10 +12,10 @@ void SwapRedBlue24Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
+void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -31,7 +32,17 @@ void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
+void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+#endif
+
+#ifdef BMP_SIMD_NEON
+void SwapRedBlue24Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void SwapRedBlueTo32Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
+void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count);
+void Unpack16Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif
 
 }  // namespace bmp

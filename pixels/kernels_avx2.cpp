@@ -178,23 +178,25 @@ BMP_TARGET_AVX2 inline __m256i Component(__m256i pixels, const Lanes16& f) {
     return _mm256_srl_epi16(_mm256_mullo_epi16(field, f.repeat), f.keep);
 }
 
-}  // namespace
+// Sixteen pixels: each field in 16-bit lanes; the components paired into
+// lanes (red and green, blue and alpha) and interleaved into 32-bit pixels,
+// which are stored as they are (RGBA, 64 bytes) or packed to 3 bytes (48
+// bytes, the last store reaching 4 past them).
+struct Unpack16Step {
+    Lanes16 red, green, blue, opacity;
+    __m256i pack;
+    bool alpha;
 
-// Sixteen pixels a step, each field in 16-bit lanes; the components are
-// paired into lanes (red and green, blue and alpha) and interleaved into
-// 32-bit pixels, which are stored as they are (RGBA) or packed to 3 bytes.
-BMP_TARGET_AVX2 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields) {
-    const bool alpha = fields.components == 4;
-    const Lanes16 red = LanesOf(fields.field[0]), green = LanesOf(fields.field[1]), blue = LanesOf(fields.field[2]),
-                  opacity = LanesOf(fields.field[alpha ? 3 : 2]);
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const uint8_t* in = src;
-    uint8_t* out = dst;
-    const uint32_t size = fields.components;
-    // A step stores 16 pixels' bytes; the 3-byte form's last store reaches 4 past them.
-    const size_t outBytes = size_t{count} * size, reach = alpha ? 64 : 52;
-    for (; static_cast<size_t>(out - dst) + reach <= outBytes; in += 32, out += 16 * size) {
+    BMP_TARGET_AVX2 explicit Unpack16Step(const PixelFields& fields)
+        : red(LanesOf(fields.field[0])),
+          green(LanesOf(fields.field[1])),
+          blue(LanesOf(fields.field[2])),
+          opacity(LanesOf(fields.field[fields.components == 4 ? 3 : 2])),
+          pack(_mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10,
+                                12, 13, 14, -1, -1, -1, -1)),
+          alpha(fields.components == 4) {}
+
+    BMP_TARGET_AVX2 void operator()(uint8_t* out, const uint8_t* in) const {
         const __m256i pixels = Load32(in);
         const __m256i rg = _mm256_or_si256(Component(pixels, red), _mm256_slli_epi16(Component(pixels, green), 8));
         __m256i ba = Component(pixels, blue);
@@ -212,7 +214,31 @@ BMP_TARGET_AVX2 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t cou
             Store16(out + 36, _mm256_extracti128_si256(high3, 1));
         }
     }
-    Unpack16Plain(out, in, count - Done(in, src, 2), fields);
+};
+
+}  // namespace
+
+// Sixteen pixels a step; the last pixels of a row through the same step on
+// copies, so that no table is built for them.
+BMP_TARGET_AVX2 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks,
+                                  uint32_t components) {
+    const PixelFields fields = FieldsFor16(masks, components);
+    const Unpack16Step step(fields);
+    const size_t size = components, outBytes = size_t{count} * size, reach = step.alpha ? 64 : 52;
+    const uint8_t* in = src;
+    uint8_t* out = dst;
+    for (; static_cast<size_t>(out - dst) + reach <= outBytes; in += 32, out += 16 * size) step(out, in);
+    for (uint32_t left = count - Done(in, src, 2); left > 0;) {
+        const uint32_t n = left < 16 ? left : 16;
+        alignas(32) uint8_t pixels[32] = {};
+        alignas(32) uint8_t bytes[64];
+        std::memcpy(pixels, in, size_t{n} * 2);
+        step(bytes, pixels);
+        std::memcpy(out, bytes, size_t{n} * size);
+        in += size_t{n} * 2;
+        out += size_t{n} * size;
+        left -= n;
+    }
 }
 
 }  // namespace bmp

@@ -43,17 +43,6 @@ void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ui
     }
 }
 
-void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields) {
-    const uint32_t components = fields.components;
-    for (uint32_t i = 0; i < count; ++i, src += 2, dst += components) {
-        const uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
-        for (uint32_t k = 0; k < components; ++k) {
-            const FieldSteps& f = fields.field[k];
-            dst[k] = static_cast<uint8_t>(((((pixel >> f.shift) & f.mask) >> f.drop) * f.repeat) >> f.keep);
-        }
-    }
-}
-
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count) {
     const uint8_t red = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
                   blue = static_cast<uint8_t>(colour >> 16);

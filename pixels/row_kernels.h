@@ -1,6 +1,6 @@
 // The inner loops of the row converters, in one table per instruction level:
 // plain C++ (the reference every other level must match byte for byte),
-// SSSE3 and AVX2. Like the converters, each reads and writes exactly the
+// SSSE3 and AVX2 on x86, NEON on ARM64. Like the converters, each reads and writes exactly the
 // bytes `count` pixels need: wide loads and stores stay inside those bytes,
 // and the last pixels of a row are done one at a time.
 #pragma once
@@ -48,14 +48,15 @@ struct RowKernels {
     void (*shuffle32)(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
     // One index a byte to 3-byte colours: table[i] holds colour i in its low 3 bytes.
     void (*expand8)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-    // One index a byte to 4-byte colours: table[i] holds colour i's 4 bytes.
-    void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-    // Stored 16-bit pixels (little-endian) to 3 or 4 bytes, by their fields.
-    void (*unpack16)(uint8_t* dst, const uint8_t* src, uint32_t count, const PixelFields& fields);
     // RGB bytes to 16-bit 5-5-5, the low 3 bits of each component dropped.
     void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
     // `count` copies of one 3-byte colour, the low 3 bytes of `colour`.
     void (*fill24)(uint8_t* dst, uint32_t colour, uint32_t count);
+    // Little-endian 16-bit pixels to `components` (3 or 4) bytes, one per
+    // mask of masks[0..components), as UnpackMasked16ToRGB(A) describes.
+    void (*unpack16)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+    // One index a byte to 4-byte colours: table[i] holds colour i's 4 bytes.
+    void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
     // `count` 3-byte pixels alternating two colours, `first` first.
     void (*fill24Pair)(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 };

@@ -2,10 +2,9 @@
 // Each mask is reduced once per call to one field: its lowest run of set
 // bits. A field narrower than 8 bits is widened by repeating its bits, so
 // that its largest value gives 255; a wider one gives its top 8 bits. Every
-// shift stays within 0..31 whatever the mask. 16-bit rows go to the fastest
-// kernel the processor runs.
+// shift stays within 0..31 whatever the mask.
+#include "pixels/kernel_functions.h"
 #include "pixels/row_converters.h"
-#include "pixels/row_kernels.h"
 
 namespace bmp {
 namespace {
@@ -13,8 +12,8 @@ namespace {
 // One mask as the steps that turn a pixel into its 8-bit component: shift
 // down, keep the field, drop the bits below its top 8, then repeat what is
 // left until 8 bits are filled (a product with 1 for fields of 8 bits or
-// more; an empty mask keeps nothing). `bits` is the pixel's width: mask bits
-// above it select nothing.
+// more; an empty mask keeps nothing). Mask bits above the pixel's `bits`
+// select nothing.
 FieldSteps StepsFor(uint32_t mask, uint32_t bits) {
     if (bits < 32) mask &= (1u << bits) - 1;
     const MaskSpanResult span = MaskSpan(mask);
@@ -33,8 +32,20 @@ FieldSteps StepsFor(uint32_t mask, uint32_t bits) {
     return steps;
 }
 
-inline uint8_t Component(uint32_t pixel, const FieldSteps& f) {
-    return static_cast<uint8_t>(((((pixel >> f.shift) & f.mask) >> f.drop) * f.repeat) >> f.keep);
+// The steps with the widening looked up: every kept value's component.
+struct Field {
+    FieldSteps steps;
+    uint8_t table[256];
+};
+
+void MakeField(uint32_t mask, uint32_t bits, Field* field) {
+    field->steps = StepsFor(mask, bits);
+    for (uint32_t v = 0; v < 256; ++v)
+        field->table[v] = static_cast<uint8_t>((v * field->steps.repeat) >> field->steps.keep);
+}
+
+inline uint8_t Component(uint32_t pixel, const Field& field) {
+    return field.table[((pixel >> field.steps.shift) & field.steps.mask) >> field.steps.drop];
 }
 
 // Whole-byte fields at byte positions: the components are bytes of the
@@ -54,6 +65,18 @@ inline uint32_t Load32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// 16-bit pixels to `components` bytes, one per mask. Bits above the 16 of
+// a pixel select nothing.
+template <uint32_t components>
+void Unpack16(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks) {
+    Field fields[components];
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], 16, &fields[k]);
+    for (uint32_t i = 0; i < count; ++i, src += 2, dst += components) {
+        uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
+        for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
+    }
+}
+
 // 32-bit pixels to `components` bytes, one per mask.
 template <uint32_t components>
 void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (&masks)[components]) {
@@ -66,8 +89,8 @@ void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (
         FastKernels().shuffle32(dst, src, count, shuffle);
         return;
     }
-    FieldSteps fields[components];
-    for (uint32_t k = 0; k < components; ++k) fields[k] = StepsFor(masks[k], 32);
+    Field fields[components];
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], 32, &fields[k]);
     for (uint32_t i = 0; i < count; ++i, src += 4, dst += components) {
         uint32_t pixel = Load32(src);
         for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
@@ -92,16 +115,23 @@ MaskSpanResult MaskSpan(uint32_t mask) {
     return {shift, width};
 }
 
+void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components) {
+    if (components == 4)
+        Unpack16<4>(dst, src, count, masks);
+    else
+        Unpack16<3>(dst, src, count, masks);
+}
+
 void UnpackMasked16ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                          uint32_t blueMask) {
     const uint32_t masks[] = {redMask, greenMask, blueMask};
-    FastKernels().unpack16(dst, src, count, FieldsFor16(masks, 3));
+    FastKernels().unpack16(dst, src, count, masks, 3);
 }
 
 void UnpackMasked16ToRGBA(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,
                           uint32_t blueMask, uint32_t alphaMask) {
     const uint32_t masks[] = {redMask, greenMask, blueMask, alphaMask};
-    FastKernels().unpack16(dst, src, count, FieldsFor16(masks, 4));
+    FastKernels().unpack16(dst, src, count, masks, 4);
 }
 
 void UnpackMasked32ToRGB(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t redMask, uint32_t greenMask,

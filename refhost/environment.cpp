@@ -24,26 +24,33 @@ DialogHost& Environment::InstallDialogHost() {
 
 uint32_t Environment::AddMemorySource(MemoryFilePtr file) {
     uint32_t value = nextSource_++;
-    sources_[value] = Source{std::move(file), std::string()};
+    sources_[value] = Source{std::move(file), std::string(), nullptr};
     return value;
 }
 
 uint32_t Environment::AddPathSource(const std::string& path) {
     uint32_t value = nextSource_++;
-    sources_[value] = Source{nullptr, path};
+    sources_[value] = Source{nullptr, path, nullptr};
+    return value;
+}
+
+uint32_t Environment::AddBackendSource(std::function<std::unique_ptr<StreamBackend>()> make) {
+    uint32_t value = nextSource_++;
+    sources_[value] = Source{nullptr, std::string(), std::move(make)};
     return value;
 }
 
 std::unique_ptr<StreamBackend> Environment::SourceBackend(uint32_t value) const {
     auto found = sources_.find(value);
     if (found == sources_.end()) return nullptr;
+    if (found->second.make) return found->second.make();
     if (found->second.memory) return MemoryBackend(found->second.memory);
     return FileBackend(found->second.path, fileNames_);
 }
 
 const std::string* Environment::SourcePath(uint32_t value) const {
     auto found = sources_.find(value);
-    if (found == sources_.end() || found->second.memory) return nullptr;
+    if (found == sources_.end() || found->second.memory || found->second.make) return nullptr;
     return &found->second.path;
 }
 

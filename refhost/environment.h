@@ -11,6 +11,7 @@
 #include "refhost/module_library.h"
 #include "refhost/services_host.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     uint32_t AddMemorySource(MemoryFilePtr file);
     uint32_t AddPathSource(const std::string& path);
     FileReference PathReference(const std::string& path) { return {kFileRefPath, AddPathSource(path)}; }
+    // A source served by a backend of the caller's: `make` gives a new one
+    // each time the module opens the source.
+    uint32_t AddBackendSource(std::function<std::unique_ptr<StreamBackend>()> make);
     std::unique_ptr<StreamBackend> SourceBackend(uint32_t value) const;
     const std::string* SourcePath(uint32_t value) const;
 
@@ -79,6 +83,7 @@ private:
     struct Source {
         MemoryFilePtr memory;
         std::string path;
+        std::function<std::unique_ptr<StreamBackend>()> make;
     };
 
     const ModuleLibrary& module_;

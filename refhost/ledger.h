@@ -12,8 +12,8 @@
 
 namespace refhost {
 
-// A lock that needs no thread library (the 32-bit Windows runtime used here
-// has none); the ledger is touched briefly and rarely from two threads.
+// A lock that needs no thread library (the Windows runtime used here has
+// none); the ledger is touched briefly and rarely from two threads.
 class SpinLock {
 public:
     void lock() {

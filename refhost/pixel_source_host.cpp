@@ -11,21 +11,7 @@ VekResult VEK_CALL SourcePush(HostPixelSource* s, IVekReceptorPixels* receptor, 
     return PixelSourceHost::From(s)->PushPixels(receptor, iid);
 }
 
-const HostPixelSourceOps kSourceOps = {
-    REFHOST_UNKNOWN_SLOTS(HostPixelSource),
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &UnusedHostSlot,
-    &SourcePush,
-};
+const HostPixelSourceOps kSourceOps = PixelSourceOps(&SourcePush);
 
 int16_t ComponentsOf(int32_t kind) { return kind == kPixelRGB ? 3 : (kind == kPixelRGBA ? 4 : 1); }
 

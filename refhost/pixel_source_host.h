@@ -13,6 +13,17 @@
 
 namespace refhost {
 
+// The operations table of a host pixel source: the reference host's
+// counting slots, `push` for PushPixels, and in every other slot one that
+// the module never calls.
+constexpr HostPixelSourceOps PixelSourceOps(VekResult(VEK_CALL* push)(HostPixelSource*, IVekReceptorPixels*,
+                                                                       const VekGuid*)) {
+    return {REFHOST_UNKNOWN_SLOTS(HostPixelSource),
+            &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot,
+            &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot, &UnusedHostSlot,
+            push};
+}
+
 class PixelSourceHost : public HostObjectBase {
 public:
     PixelSourceHost(Environment& env, SourceImage image);

@@ -22,12 +22,12 @@ done
 build=build/fuzz
 if [ ! -x "$build/bin/read_fuzzer" ]; then
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target read_fuzzer write_seed_corpus bmpcodec
+  cmake --build --preset fuzz --target read_fuzzer write_fixture_files bmpcodec
 fi
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/corpus" "$build/artifacts"
-"$build/bin/write_seed_corpus" "$seeds"
+"$build/bin/write_fixture_files" "$seeds"
 find tests/crashers -type f ! -name README.md -exec cp {} "$seeds/" \;
 
 args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536

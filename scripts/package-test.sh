@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made with cpack from a configured
 # build, installed with dpkg, one file converted with the installed program
-# (which must find its module in /usr/lib/bmpcodec), then removed again.
+# (which must find its module in /usr/lib/bmpcodec) and, when the build has
+# the Python package, read through the installed package with Debian's
+# python3 and nothing else on its path; then removed again.
 # Usage: scripts/package-test.sh BUILD_DIR   (needs root, as in CI)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -49,6 +51,24 @@ cd "$scratch"
 "$bmpcodec" decode rings.bmp rings.png -q
 "$bmpcodec" info rings.bmp | grep -q "320 x 240, 24 bits per pixel"
 [ "$(head -c 4 rings.png | tail -c 3)" = PNG ] || { echo "the decoded file is not a PNG" >&2; exit 1; }
+if [ -d "$build/python/bmpcodec" ]; then
+  env -u PYTHONPATH /usr/bin/python3 -s - <<'PYTHON'
+import bmpcodec, bmpcodec.batch, bmpcodec.pillow
+from PIL import Image
+assert bmpcodec.MODULE_PATH == "/usr/lib/bmpcodec/libbmpcodec.so", bmpcodec.MODULE_PATH
+assert bmpcodec.__file__.startswith("/usr/lib/python3"), bmpcodec.__file__
+image = bmpcodec.read("rings.bmp")
+assert image.pixels.shape == (240, 320, 3), image.pixels.shape
+bmpcodec.pillow.register()
+with Image.open("rings.bmp") as opened:
+    assert opened.size == (320, 240) and opened.format == "BMP"
+print("python package:", bmpcodec.__file__)
+PYTHON
+fi
 dpkg_waiting -P bmpcodec
 [ ! -e /usr/bin/bmpcodec ] || { echo "dpkg -P left /usr/bin/bmpcodec" >&2; exit 1; }
+if env -u PYTHONPATH /usr/bin/python3 -s -c "import bmpcodec" 2>/dev/null; then
+  echo "dpkg -P left the bmpcodec Python package" >&2
+  exit 1
+fi
 echo "package test passed: built, installed, converted a file, removed"

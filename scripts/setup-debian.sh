@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of a list, once: by default scripts/packages.txt
-# (compilers for Linux 64/32 and 32-bit Windows, wine and Xvfb for the Windows
-# tests, clang for the sanitizers and the fuzzer, and the independent image
-# tools the tests compare with); `setup-debian.sh tool` installs only what
+# (compilers for Linux x86-64, x86 and ARM64 and for 32- and 64-bit Windows,
+# wine and Xvfb for the Windows tests, qemu for the ARM64 ones, clang for the
+# sanitizers and the fuzzer, and the independent image tools the tests
+# compare with); `setup-debian.sh tool` installs only what
 # building the module and bmpcodec needs (scripts/tool-packages.txt). Does
 # nothing when everything is already there.
 set -euo pipefail
@@ -28,8 +29,10 @@ done
 echo "Installing: ${missing[*]}" >&2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
+# The foreign architectures the missing packages name (i386 for wine's 32-bit
+# loader, arm64 for the ARM64 build's libraries).
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+done
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

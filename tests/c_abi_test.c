@@ -127,9 +127,7 @@ int main(void)
     if (failures) return 1;
 
     EXPECT(getClassForm(&kCodecClassId, &size, &init, &destroy) == 0);
-#if VEK_PTR32
-    EXPECT(size == kInstanceSize32);
-#endif
+    EXPECT(size == (VEK_PTR32 ? kInstanceSize32 : kInstanceSize64));
     block = (HostObject *)calloc(1, size);
     block->ops = &blockOps;
     block->allocator = &allocator;

@@ -1,9 +1,11 @@
 // Every fast path against its plain counterpart: the row kernels of each
-// instruction level this processor runs, the palette lookup tables, the
+// instruction level this processor runs (SSSE3 and AVX2, or NEON), the palette lookup tables, the
 // dither's runs side by side, and the encoder's byte scans, on random rows of every width from 1 to 64 (and a
 // few wider ones) placed at every alignment. A kernel must give the plain
 // kernel's bytes and write nothing outside them; its source is a buffer that
-// ends exactly where the row ends, so that a read past it shows under ASan.
+// ends exactly where the row ends, so that a read past it shows under ASan,
+// and once more a row that ends where readable memory does, so that a read
+// past it faults wherever the test runs.
 #include "pixels/palette_lookup.h"
 #include "pixels/placed_bytes.h"
 #include "pixels/row_converters.h"
@@ -13,6 +15,7 @@
 #include "rle/rle_decoder.h"
 #include "tests/support/dither_reference.h"
 #include "tests/support/expand_indexed_reference.h"
+#include "tests/support/page_end_bytes.h"
 #include "writer/dither/dither332.h"
 
 #include <doctest/doctest.h>
@@ -46,19 +49,23 @@ std::vector<uint32_t> Widths() {
 // A converter of `count` pixels from src to dst.
 using Convert = std::function<void(uint8_t* dst, const uint8_t* src, uint32_t count)>;
 
-// Runs `convert` on `source` placed at byte `srcOffset` of a buffer that
-// ends with it, into a buffer with guards before (`dstOffset` bytes) and
-// after the `outBytes` it may write. Returns the written bytes; fails the
-// test when a guard changed.
+// Runs `convert` on `count` pixels at src into a buffer with guards before
+// (`dstOffset` bytes) and after the `outBytes` it may write. Returns the
+// written bytes; fails the test when a guard changed.
+Bytes RunFrom(const Convert& convert, const uint8_t* src, uint32_t dstOffset, uint32_t count, uint32_t outBytes) {
+    Bytes dst(dstOffset + outBytes + kGuardBytes, kGuard);
+    convert(dst.data() + dstOffset, src, count);
+    for (uint32_t i = 0; i < dstOffset; ++i) REQUIRE(dst[i] == kGuard);
+    for (size_t i = dstOffset + outBytes; i < dst.size(); ++i) REQUIRE(dst[i] == kGuard);
+    return Bytes(dst.begin() + dstOffset, dst.begin() + dstOffset + outBytes);
+}
+
+// The same with `source` placed at byte `srcOffset` of a buffer that ends with it.
 Bytes Run(const Convert& convert, const Bytes& source, uint32_t srcOffset, uint32_t dstOffset, uint32_t count,
           uint32_t outBytes) {
     Bytes src(srcOffset + source.size());
     std::copy(source.begin(), source.end(), src.begin() + srcOffset);
-    Bytes dst(dstOffset + outBytes + kGuardBytes, kGuard);
-    convert(dst.data() + dstOffset, src.data() + srcOffset, count);
-    for (uint32_t i = 0; i < dstOffset; ++i) REQUIRE(dst[i] == kGuard);
-    for (size_t i = dstOffset + outBytes; i < dst.size(); ++i) REQUIRE(dst[i] == kGuard);
-    return Bytes(dst.begin() + dstOffset, dst.begin() + dstOffset + outBytes);
+    return RunFrom(convert, src.data() + srcOffset, dstOffset, count, outBytes);
 }
 
 // Each case: input bytes and output bytes a pixel (as eighths of a byte for
@@ -80,13 +87,14 @@ PixelFormatInfo RandomPalette(uint32_t& state) {
     return format;
 }
 
-// 16-bit layouts: the usual ones, fields wider than 8 bits and narrower
-// than 4, an empty mask, a mask above the 16 bits, a non-contiguous one.
+// 16-bit masks of every field width from 1 to 16 bits, at odd places, with
+// the common layouts among them; a mask of several runs (its lowest
+// counts), one above the pixel's 16 bits and an empty one.
 const std::vector<std::vector<uint32_t>> kMasks16 = {
-    {0x7C00, 0x03E0, 0x001F},         {0xF800, 0x07E0, 0x001F},         {0x7C00, 0x03E0, 0x001F, 0x8000},
-    {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x0FFF, 0x7000, 0x8000},         {0, 0xFFFF, 0x0F0F, 0xFFFF0000},
-    {0x0003, 0x001C, 0x7FE0, 0x8000}, {0x00FF, 0xFF00, 0x0180},
-};
+    {0x7C00, 0x03E0, 0x001F},         {0xF800, 0x07E0, 0x001F},     {0x0F00, 0x00F0, 0x000F, 0xF000},
+    {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x0FFF, 0x7000, 0x8000},     {0x0006, 0x0078, 0x3F80, 0xC000},
+    {0x0FC0, 0x003F, 0xF000, 0x0001}, {0xFFFF, 0x0F0F, 0xFFFF0000}, {0x7F80, 0x00FE, 0x0000, 0x3FFF},
+    {0x1FFF, 0xFFFE, 0x07FF, 0x7FFF}, {0x03FF, 0x01FF, 0xE000}};
 
 std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours,
                            const uint32_t* colours32) {
@@ -109,11 +117,15 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
          [&fast, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8To32(d, s, n, colours32); }},
     };
     for (const std::vector<uint32_t>& masks : kMasks16) {
-        const bmp::PixelFields fields = bmp::FieldsFor16(masks.data(), static_cast<uint32_t>(masks.size()));
-        cases.push_back({"unpack16 to " + std::to_string(masks.size()) + " bytes, red mask " + std::to_string(masks[0]),
-                         16, fields.components,
-                         [&plain, fields](uint8_t* d, const uint8_t* s, uint32_t n) { plain.unpack16(d, s, n, fields); },
-                         [&fast, fields](uint8_t* d, const uint8_t* s, uint32_t n) { fast.unpack16(d, s, n, fields); }});
+        const uint32_t components = static_cast<uint32_t>(masks.size());
+        cases.push_back({"unpack16 to " + std::to_string(components) + " bytes, red mask " + std::to_string(masks[0]),
+                         16, components,
+                         [&plain, &masks, components](uint8_t* d, const uint8_t* s, uint32_t n) {
+                             plain.unpack16(d, s, n, masks.data(), components);
+                         },
+                         [&fast, &masks, components](uint8_t* d, const uint8_t* s, uint32_t n) {
+                             fast.unpack16(d, s, n, masks.data(), components);
+                         }});
     }
     const bmp::ByteShuffle shuffles[] = {{{2, 1, 0, 3}, 4}, {{2, 1, 0, 0}, 3}, {{1, 3, 0, 2}, 4}, {{3, 3, 1, 0}, 3}};
     for (const bmp::ByteShuffle& shuffle : shuffles) {
@@ -158,7 +170,7 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
     std::vector<uint32_t> colours32(256);
     for (uint32_t& c : colours32) c = Random(state);
     int levelsRun = 0;
-    for (bmp::CpuLevel level : {bmp::CpuLevel::kPlain, bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
+    for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         ++levelsRun;
         for (const Case& c : CasesFor(level, format, colourTable.colours(), colours32.data())) {
@@ -175,6 +187,10 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
                     const Bytes want = Run(c.plain, source, srcOffset, dstOffset, width, outBytes);
                     const Bytes have = Run(c.fast, source, srcOffset, dstOffset, width, outBytes);
                     REQUIRE(have == want);
+                    if (srcOffset == 0) {
+                        const testing::PageEndBytes atPageEnd(source);
+                        REQUIRE(RunFrom(c.fast, atPageEnd.data(), dstOffset, width, outBytes) == want);
+                    }
                 }
             }
         }
@@ -189,15 +205,15 @@ TEST_CASE("16-bit fields: every pixel value gives the plain kernel's bytes") {
         every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
     }
     const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
-    for (bmp::CpuLevel level : {bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
-        if (!bmp::CpuSupports(level)) continue;
+    for (bmp::CpuLevel level : bmp::kCpuLevels) {
+        if (level == bmp::CpuLevel::kPlain || !bmp::CpuSupports(level)) continue;
         for (const std::vector<uint32_t>& masks : kMasks16) {
             CAPTURE(static_cast<int>(level));
             CAPTURE(masks[0]);
-            const bmp::PixelFields fields = bmp::FieldsFor16(masks.data(), static_cast<uint32_t>(masks.size()));
-            Bytes want(65536 * size_t{fields.components}), have(want.size());
-            plain.unpack16(want.data(), every.data(), 65536, fields);
-            bmp::KernelsFor(level).unpack16(have.data(), every.data(), 65536, fields);
+            const uint32_t components = static_cast<uint32_t>(masks.size());
+            Bytes want(65536 * size_t{components}), have(want.size());
+            plain.unpack16(want.data(), every.data(), 65536, masks.data(), components);
+            bmp::KernelsFor(level).unpack16(have.data(), every.data(), 65536, masks.data(), components);
             CHECK(have == want);
         }
     }
@@ -423,7 +439,7 @@ TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of 
 }
 
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
-    for (bmp::CpuLevel level : {bmp::CpuLevel::kPlain, bmp::CpuLevel::kSsse3, bmp::CpuLevel::kAvx2}) {
+    for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         CAPTURE(static_cast<int>(level));
         uint32_t state = 99;
@@ -444,6 +460,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                 CAPTURE(width);
                 CAPTURE(row);
                 const int32_t count = static_cast<int32_t>(width);
+                bmp::DitherGenerator atPageEndGenerator = fast;
                 const Bytes have = Run(
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { bmp::DitherRowAt(level, fast, d, s, count, row); },
                     source, srcOffset, 1, width, width);
@@ -451,6 +468,10 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                     [&](uint8_t* d, const uint8_t* s, uint32_t) { testing::DitherRowPlain(plain, d, s, count, row); }, source,
                     srcOffset, 1, width, width);
                 REQUIRE(have == want);
+                const testing::PageEndBytes atPageEnd(source);
+                REQUIRE(RunFrom([&](uint8_t* d, const uint8_t* s,
+                                    uint32_t) { bmp::DitherRowAt(level, atPageEndGenerator, d, s, count, row); },
+                                atPageEnd.data(), 1, width, width) == want);
                 REQUIRE(fast.index() == plain.index());
                 REQUIRE(fast.state() == plain.state());
             }

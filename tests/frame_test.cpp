@@ -45,9 +45,7 @@ TEST_CASE("DllGetClassForm reports the codec class and nothing else") {
             destroy = nullptr;
             REQUIRE(module.GetClassForm(classId, &size, &init, &destroy) == kVekOk);
             CHECK(size == sizeof(bmp::InstanceBlock));
-#if VEK_PTR32
-            CHECK(size == 80);
-#endif
+            CHECK(size == (VEK_PTR32 ? 80u : 112u));
             CHECK((init != nullptr));
             CHECK((destroy != nullptr));
         }

@@ -77,8 +77,11 @@ int64_t HeapInUse() {
 
 // Memory the process has committed for itself (Windows), or its resident
 // size; -1 under AddressSanitizer, whose quarantine and shadow memory grow
-// the process whatever the module does (its heap count above is exact).
+// the process whatever the module does (its heap count above is exact), and
+// under an emulator that translates code (BMP_EMULATED set), whose
+// translations of each load's code are in the process too.
 int64_t ProcessBytes() {
+    if (std::getenv("BMP_EMULATED") != nullptr) return -1;
 #if defined(BMP_ASAN_HEAP)
     return -1;
 #elif defined(_WIN32)

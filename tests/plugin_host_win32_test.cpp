@@ -146,6 +146,8 @@ TEST_CASE("the module in the plug-in folder writes the golden files as real file
 
     int n = 0;
     for (const testing::GoldenFile& golden : testing::GoldenFiles()) {
+        // The file export here sets the depth alone; golden_test writes those through the options.
+        if (golden.alphaBitFields) continue;
         INFO(std::string(golden.name));
         const std::string path = output + "\\golden-" + std::to_string(n++) + ".bmp";
         VekResult result = kErrGeneric;

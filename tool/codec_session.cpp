@@ -78,10 +78,6 @@ Image FromReceptorImage(refhost::Image& decoded, bool explicitAlpha) {
     return image;
 }
 
-int32_t DotsPerInch(int32_t pixelsPerMetre) {
-    return static_cast<int32_t>(std::lround(pixelsPerMetre * 0.0254));
-}
-
 refhost::SourceImage ToSourceImage(Image&& image) {
     refhost::SourceImage source;
     source.width = image.width;
@@ -119,20 +115,6 @@ BmpMetadata MetadataOf(const InputFile& input) {
     return metadata;
 }
 
-// Sets the writer's export options: the depth's two properties, and the
-// alpha bit fields.
-VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const EncodeSettings& settings) {
-    refhost::PropertyListHost& list = env.Make<refhost::PropertyListHost>();
-    const refhost::DepthProperties properties = refhost::PropertiesOf(settings.depth);
-    list.SetInt(kPropKeyBitsPerPixel, properties.bits);
-    list.SetInt(kPropKeyCompression, properties.compression);
-    const uint8_t alpha = settings.alphaBitFields ? 1 : 0;
-    list.Set(kPropBool, &alpha, 1, kPropKeyAlphaBitFields);
-    VekResult result = writer->ops->SetExportOptions(writer, list.get());
-    list.Release();
-    return result;
-}
-
 // WriteToStream on a stream the host opened; the host flushes and closes
 // it afterwards, and a failed close fails the write. `osError` gets the
 // system's words for a failed file operation.
@@ -150,6 +132,22 @@ VekResult WriteThroughStream(refhost::StreamHost& stream, IVekWriter* writer, st
 }
 
 }  // namespace
+
+int32_t DotsPerInch(int32_t pixelsPerMetre) {
+    return static_cast<int32_t>(std::lround(pixelsPerMetre * 0.0254));
+}
+
+VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const EncodeSettings& settings) {
+    refhost::PropertyListHost& list = env.Make<refhost::PropertyListHost>();
+    const refhost::DepthProperties properties = refhost::PropertiesOf(settings.depth);
+    list.SetInt(kPropKeyBitsPerPixel, properties.bits);
+    list.SetInt(kPropKeyCompression, properties.compression);
+    const uint8_t alpha = settings.alphaBitFields ? 1 : 0;
+    list.Set(kPropBool, &alpha, 1, kPropKeyAlphaBitFields);
+    VekResult result = writer->ops->SetExportOptions(writer, list.get());
+    list.Release();
+    return result;
+}
 
 bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, ImageWriter& writer,
                  JobProgress* progress, Image* described, std::string* error) {

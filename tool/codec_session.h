@@ -2,6 +2,7 @@
 // own for each file, whose ledger must balance when the file is done.
 #pragma once
 
+#include "refhost/environment.h"
 #include "refhost/module_library.h"
 #include "tool/batch.h"
 #include "tool/image.h"
@@ -28,6 +29,14 @@ struct EncodeSettings {
     int32_t depth = 3;            // kDepth8 .. kDepth32Alpha
     bool alphaBitFields = false;  // 32 bits: the header with bit fields and sRGB
 };
+
+// Sets the writer's export options: the depth's two properties, and the
+// alpha bit fields.
+VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const EncodeSettings& settings);
+
+// A resolution in pixels per metre as whole dots per inch, as the image
+// given to the module carries it.
+int32_t DotsPerInch(int32_t pixelsPerMetre);
 
 // Writes `image` as a BMP through the module into `output`: a file stream
 // on its temporary file, or a memory stream for a direct output.

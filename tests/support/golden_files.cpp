@@ -21,6 +21,9 @@ const std::vector<GoldenFile>& GoldenFiles() {
         const auto rgba = [] { return refhost::NoiseImage(kPixelRGBA, 8, 19, 7, 2); };
         const auto tall = [] { return refhost::RampImage(kPixelRGB, 8, 3, 66000, 3); };
         const auto tallest = [] { return refhost::RampImage(kPixelRGB, 8, 3, 65535, 3); };  // RLE8's most rows
+        // Wide enough for the dither's lanes and every row kernel's vector steps.
+        const auto wide = [] { return refhost::NoiseImage(kPixelRGB, 8, 301, 5, 9); };
+        const auto wideRgba = [] { return refhost::NoiseImage(kPixelRGBA, 8, 301, 5, 10); };
         return std::vector<GoldenFile>{
             {"ramp, 8-bit dithered", ramp, kDepth8, 1998, "f312cc0e971e3543"},
             {"ramp, RLE8 dithered", ramp, kDepth8RLE, 2138, "cdd38725af2ec482"},
@@ -42,6 +45,16 @@ const std::vector<GoldenFile>& GoldenFiles() {
              11258, "ebc989f1e12d46bc"},
             {"66000 rows, 8-bit dithered", tall, kDepth8, 265078, "fe767fdf43c1de6b"},
             {"65535 rows, RLE8 dithered", tallest, kDepth8RLE, 525358, "5cc4bab7c155c3d0"},
+            {"wide noise, 8-bit dithered", wide, kDepth8, 2598, "ce9a253ce55836cb"},
+            {"wide noise, RLE8 dithered", wide, kDepth8RLE, 2624, "1a22d5bc8d84da98"},
+            {"wide noise, 16-bit", wide, kDepth16, 3074, "b629e39a702dd104"},
+            {"wide noise, 24-bit", wide, kDepth24, 4574, "d5bb43cd3213f7c5"},
+            {"wide noise, 32-bit", wide, kDepth32Alpha, 6074, "71bed86c67ea4b78"},
+            {"wide RGBA noise, 32-bit", wideRgba, kDepth32Alpha, 6074, "cc0a7367092eb5c4"},
+            {"RGBA noise, 32-bit alpha bit fields", rgba, kDepth32Alpha, 670, "25231375591f2024", true},
+            {"wide RGBA noise, 32-bit alpha bit fields", wideRgba, kDepth32Alpha, 6158, "0bf0c1f2f9fb309e", true},
+            {"ramp 5000 wide, 8-bit dithered", [] { return refhost::RampImage(kPixelRGB, 8, 5000, 2, 11); }, kDepth8,
+             11078, "998e33aa9b46d8b0"},
         };
     }();
     return goldens;

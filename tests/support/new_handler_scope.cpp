@@ -26,10 +26,16 @@ int __cdecl GivingUpAdapter(size_t) {
     return 0;
 }
 
+// The setter's C++ name, with size_t as unsigned int (I) or unsigned __int64 (_K).
+#ifdef _WIN64
+constexpr char kSetNewHandlerName[] = "?_set_new_handler@@YAP6AH_K@ZP6AH0@Z@Z";
+#else
+constexpr char kSetNewHandlerName[] = "?_set_new_handler@@YAP6AHI@ZP6AHI@Z@Z";
+#endif
+
 SetNewHandler CrtSetter() {
     HMODULE crt = GetModuleHandleA("msvcrt.dll");
-    return reinterpret_cast<SetNewHandler>(
-        reinterpret_cast<void*>(GetProcAddress(crt, "?_set_new_handler@@YAP6AHI@ZP6AHI@Z@Z")));
+    return reinterpret_cast<SetNewHandler>(reinterpret_cast<void*>(GetProcAddress(crt, kSetNewHandlerName)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ import json
 import os
 import pty
 import re
+import shlex
 import signal
 import struct
 import subprocess
@@ -23,13 +24,16 @@ import zlib
 
 from PIL import Image, ImageCms
 
-PROGRAM = None
+# A program built for another processor runs under the command in the
+# environment variable BMP_EMULATOR (such as qemu-aarch64 and its options).
+EMULATOR = shlex.split(os.environ.get("BMP_EMULATOR", ""))
+PROGRAM = None  # the command that runs the program: the emulator's words, then its path
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IM = "convert-im6.q16"
 
 
 def run(*args, input=None, cwd=None):
-    return subprocess.run([PROGRAM, *args], cwd=cwd, input=input, capture_output=True, timeout=120)
+    return subprocess.run([*PROGRAM, *args], cwd=cwd, input=input, capture_output=True, timeout=120)
 
 
 def text(result):
@@ -518,7 +522,7 @@ class Streams(ToolTestCase):
         log = self.path("calls.log")
         # The leak checker of a sanitizer build cannot run under a tracer.
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,lseek,read,write,close", "-o", log, PROGRAM,
+        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,lseek,read,write,close", "-o", log, *PROGRAM,
                         "encode", big, self.path("big.bmp"), "--depth", "24", "-j", "1"],
                        check=True, capture_output=True, env=env)
         with open(log) as f:
@@ -543,7 +547,7 @@ class Streams(ToolTestCase):
 class EndToEnd(ToolTestCase):
     def peak_bytes(self, *args):
         """Runs the program; its exit status and peak resident size."""
-        process = subprocess.Popen([PROGRAM, *args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        process = subprocess.Popen([*PROGRAM, *args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(process.pid, 0)
         process.stderr.close()
         return os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024
@@ -560,9 +564,10 @@ class EndToEnd(ToolTestCase):
                 f.write(row)
         return path, b"".join(row[i:i + 3][::-1] for i in range(0, len(row), 3))
 
+    @unittest.skipIf(EMULATOR, "an emulator's memory is no measure of the program's, and it would take long")
     def test_a_16384_square_file_decodes_holding_one_copy_of_its_image_and_none_when_top_down(self):
         # A sanitizer build's shadow memory makes its peak no measure of the program's.
-        sanitized = b"AddressSanitizer" in slurp(PROGRAM)
+        sanitized = b"AddressSanitizer" in slurp(PROGRAM[-1])
         side = 16384
         image_bytes = side * side * 3
         for order, height, most in (("bottom-up", side, 1.1 * image_bytes), ("top-down", -side, 0.1 * image_bytes)):
@@ -599,7 +604,7 @@ class EndToEnd(ToolTestCase):
             f.write(struct.pack("<I", 4))  # embedded JPEG
         log = self.path("calls.log")
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,read,pread64,close", "-o", log, PROGRAM,
+        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,read,pread64,close", "-o", log, *PROGRAM,
                                  "decode", path, self.path("refused.png")], capture_output=True, env=env)
         self.assertEqual(result.returncode, 1)
         self.assertIn("refused.bmp: unsupported", text(result))
@@ -684,7 +689,7 @@ class Interruption(ToolTestCase):
         for sig in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=sig.name):
                 out = self.path("out-" + sig.name)
-                child = subprocess.Popen([PROGRAM, "encode", self.path("in"), "-o", out, "-j", "3", "--depth", "8"],
+                child = subprocess.Popen([*PROGRAM, "encode", self.path("in"), "-o", out, "-j", "3", "--depth", "8"],
                                          stderr=subprocess.PIPE)
                 # Wait until the workers are writing.
                 deadline = time.time() + 30
@@ -713,10 +718,11 @@ class Installation(ToolTestCase):
         moved = self.path("moved")
         os.rename(prefix, moved)
         program = os.path.join(moved, "bin", "bmpcodec")
-        result = subprocess.run([program, "encode", self.path("samples", "rings.png"), self.path("r.bmp")],
+        result = subprocess.run([*EMULATOR, program, "encode", self.path("samples", "rings.png"), self.path("r.bmp")],
                                 capture_output=True)
         self.assertEqual(result.returncode, 0, text(result))
-        self.assertIn(b"lib/bmpcodec/libbmpcodec.so", subprocess.run([program, "classes"], capture_output=True).stdout)
+        self.assertIn(b"lib/bmpcodec/libbmpcodec.so",
+                      subprocess.run([*EMULATOR, program, "classes"], capture_output=True).stdout)
 
 
 class Messages(ToolTestCase):
@@ -853,7 +859,7 @@ class Messages(ToolTestCase):
         if pid == 0:
             import fcntl, termios
             fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
-            os.execv(PROGRAM, [PROGRAM] + args)
+            os.execvp(PROGRAM[0], PROGRAM + args)
         seen = b""
         while True:
             try:
@@ -877,5 +883,5 @@ class Messages(ToolTestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = EMULATOR + [os.path.abspath(sys.argv.pop(1))]
     unittest.main(verbosity=1)

@@ -15,27 +15,21 @@
 // unclamped sum less that level, which wraps back into -63..63 exactly.
 #include "pixels/simd_target.h"
 #include "writer/dither/dither_kernels.h"
+#include "writer/dither/dither_lane_sources.h"
 #include "writer/dither/palette332.h"
 
 #ifdef BMP_SIMD_X86
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace bmp {
 namespace {
 
 constexpr uint32_t kLanes = DitherLanes::kLanes;
-constexpr uint32_t kHalf = kLanes / 2;  // lanes per 128-bit half, and rows of a transpose
+constexpr uint32_t kHalf = kTransposeRows;  // lanes per 128-bit half
 constexpr uint32_t kSteps = DitherLanes::kBlockSteps;
 constexpr uint32_t kBlockBytes = 3 * kSteps;  // RGB bytes of one lane's block
-static_assert(kHalf == 16 && kSteps == 16, "the transposes are 16 x 16");
-
-// The transposes leave row r of their input at position kBitReversed[r] of
-// each column (the bits of r in reverse order), so rows go in at
-// bit-reversed places.
-constexpr uint8_t kBitReversed[kHalf] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
 // One stage of the transpose: rows i and i + 8 interleaved by elements of
 // `bits` bits, low halves then high halves.
@@ -78,40 +72,6 @@ BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
         table[i] = static_cast<uint8_t>((twoBits ? Level2(i ^ flip) : Level3(i ^ flip)) ^ 0x80u);
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
-
-// Where each lane's blocks are read from, in the order the input transposes
-// take them: every lane reads whole blocks from its start, as far as the
-// longest lane goes; a lane that would read past the row's end reads a copy
-// of the row's end instead, padded with zeros.
-class LaneSources {
-public:
-    LaneSources(const DitherLanes& lanes, uint32_t reach) {
-        uint32_t copyFrom = lanes.pixels;
-        for (uint32_t k = 0; k < kLanes; ++k)
-            if (lanes.start[k] + reach > lanes.pixels) copyFrom = std::min(copyFrom, lanes.start[k]);
-        // Every lane starts inside the row, so what is copied is shorter than reach.
-        if (copyFrom < lanes.pixels) {
-            const size_t copied = 3 * size_t{lanes.pixels - copyFrom};
-            std::memcpy(copy_, lanes.src + 3 * size_t{copyFrom}, copied);
-            std::memset(copy_ + copied, 0, sizeof copy_ - copied);
-        }
-        for (uint32_t r = 0; r < kHalf; ++r) {
-            for (uint32_t half = 0; half < 2; ++half) {
-                const uint32_t start = lanes.start[kBitReversed[r] + kHalf * half];
-                rows_[half][r] = start + reach <= lanes.pixels ? lanes.src + 3 * size_t{start}
-                                                               : copy_ + 3 * size_t{start - copyFrom};
-            }
-        }
-    }
-
-    // Transpose row r's lanes: low half, high half.
-    const uint8_t* low(uint32_t r) const { return rows_[0][r]; }
-    const uint8_t* high(uint32_t r) const { return rows_[1][r]; }
-
-private:
-    const uint8_t* rows_[2][kHalf];
-    alignas(16) uint8_t copy_[3 * 2 * DitherLanes::kMaxSteps];
-};
 
 // Copies a lane's indices out, exactly: in pieces of 32, 16, 8 or 4 bytes,
 // the last one ending at the lane's end (overlapping the one before), so
@@ -158,8 +118,8 @@ BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
         __m256i columns[3][kHalf];
         const size_t at = kBlockBytes * size_t{block};
         for (uint32_t r = 0; r < kHalf; ++r) {
-            const uint8_t* low = sources.low(r) + at;
-            const uint8_t* high = sources.high(r) + at;
+            const uint8_t* low = sources.row(0, r) + at;
+            const uint8_t* high = sources.row(1, r) + at;
             for (uint32_t part = 0; part < 3; ++part) {
                 const __m256i pair = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high + kSteps * part),
                                                          reinterpret_cast<const __m128i*>(low + kSteps * part));

@@ -5,6 +5,7 @@
 // that the generator ends exactly where drawing run after run leaves it.
 #pragma once
 
+#include "pixels/simd_target.h"
 #include "writer/dither/dither332.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ constexpr uint32_t kBlockRuns = DitherGenerator::kWords / 4;
 using DrawBlockRuns = void (*)(uint32_t* state, DrawnRun* runs);
 #if defined(__i386__) || defined(__x86_64__)
 void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs);
+#endif
+#ifdef BMP_SIMD_NEON
+void DrawBlockRunsNeon(uint32_t* state, DrawnRun* runs);
 #endif
 
 class RunDrawer {

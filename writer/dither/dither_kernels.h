@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pixels/cpu_level.h"
+#include "pixels/simd_target.h"
 #include "writer/dither/dither_draw.h"
 
 #include <cstdint>
@@ -55,6 +56,9 @@ using DitherLanesKernel = void (*)(const DitherLanes& lanes);
 
 #if defined(__i386__) || defined(__x86_64__)
 void DitherLanesAvx2(const DitherLanes& lanes);
+#endif
+#ifdef BMP_SIMD_NEON
+void DitherLanesNeon(const DitherLanes& lanes);
 #endif
 
 // The dither's vector functions of one instruction level (one the processor

@@ -116,6 +116,9 @@ DitherKernels DitherKernelsFor(CpuLevel level) {
 #if defined(__i386__) || defined(__x86_64__)
     if (level == CpuLevel::kAvx2) return {&DrawBlockRunsAvx2, &DitherLanesAvx2};
 #endif
+#ifdef BMP_SIMD_NEON
+    if (level == CpuLevel::kNeon) return {&DrawBlockRunsNeon, &DitherLanesNeon};
+#endif
     static_cast<void>(level);
     return {nullptr, nullptr};
 }

@@ -18,7 +18,7 @@ class DialogPlatform;
 // not written. Null owner or list cell: kErrGeneric. Host failures of
 // CreateHostObject and CreateList are returned unchanged.
 //
-// 32-bit Windows shows the dialog from the module's resources with Win32.
+// Windows (32- and 64-bit) shows the dialog from the module's resources with Win32.
 // Elsewhere the host's dialog service runs it (host/host_dialog.h); a host
 // without one gets kErrNoInterface, with nothing changed.
 VekResult EditExportOptions(HostObject* owner, void* ownerWindow, HostPropertyList** list);

@@ -1,4 +1,4 @@
-// EditExportOptions on 32-bit Windows: the dialog template comes from the
+// EditExportOptions on Windows, 32- or 64-bit: the dialog template comes from the
 // module's resources and runs as a modal Win32 dialog.
 #include "writer/options/dialog_platform.h"
 #include "writer/options/options_dialog.h"

@@ -1,5 +1,5 @@
 // Writes the project's small BMP fixtures into a folder, one file each: the
-// fuzz target's seed corpus.
+// fuzz target's seed corpus, and files for tests that open them by path.
 #include "tests/support/bmp_builder.h"
 
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: write_seed_corpus FOLDER\n");
+        std::fprintf(stderr, "usage: write_fixture_files FOLDER\n");
         return 2;
     }
     for (const fixtures::NamedFile& file : fixtures::SmallFixtures()) {
