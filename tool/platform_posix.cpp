@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include <dirent.h>
@@ -120,14 +119,15 @@ void (*onInterrupt)(bool) = nullptr;
 sigset_t watched;
 
 // Takes the watched signals one at a time: the first lets the run stop by
-// itself, a second or the end of the grace period forces the end.
+// itself, a second or the alarm at the end of the grace period forces the
+// end.
 void WatchLoop() {
     int signal = 0;
     while (sigwait(&watched, &signal) != 0) {
     }
     onInterrupt(false);
-    timespec grace{static_cast<time_t>(kInterruptGraceMs / 1000), static_cast<long>(kInterruptGraceMs % 1000) * 1000000L};
-    while (sigtimedwait(&watched, nullptr, &grace) < 0 && errno == EINTR) {
+    alarm((kInterruptGraceMs + 999) / 1000);
+    while (sigwait(&watched, &signal) != 0) {
     }
     onInterrupt(true);
 }
@@ -140,6 +140,7 @@ void WatchInterruptions(void (*interrupted)(bool force)) {
     sigaddset(&watched, SIGINT);
     sigaddset(&watched, SIGTERM);
     sigaddset(&watched, SIGHUP);
+    sigaddset(&watched, SIGALRM);  // the grace period's end, set by the watcher alone
     // Blocked in this thread before any other starts, so in every thread:
     // only the watcher takes them.
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);

@@ -705,6 +705,34 @@ class Interruption(ToolTestCase):
                 for name in files_in(out):
                     self.assertEqual(Image.open(os.path.join(out, name)).size, (2400, 1800))
 
+    def test_a_worker_stuck_on_its_input_does_not_hold_the_exit(self):
+        # The FIFO stays open and empty, so the read never ends: only the
+        # grace period, or a second interrupt, ends the run.
+        for second in (False, True):
+            with self.subTest(second_interrupt=second):
+                fifo = self.path(f"stuck-{second}.bmp")
+                os.mkfifo(fifo)
+                writer = os.open(fifo, os.O_RDWR)
+                try:
+                    child = subprocess.Popen([*PROGRAM, "decode", fifo, self.path(f"stuck-{second}.png")],
+                                             stderr=subprocess.PIPE)
+                    time.sleep(0.5)
+                    started = time.time()
+                    child.send_signal(signal.SIGINT)
+                    if second:
+                        time.sleep(0.2)
+                        child.send_signal(signal.SIGINT)
+                    _, err = child.communicate(timeout=30)
+                    took = time.time() - started
+                finally:
+                    os.close(writer)
+                self.assertEqual(child.returncode, 130, err.decode())
+                self.assertEqual(leftovers(self.dir), [])
+                if second:
+                    self.assertLess(took, 2.5, "a second interrupt ends the run at once")
+                else:
+                    self.assertGreater(took, 2.5, "the worker had its grace period")
+
 
 class Installation(ToolTestCase):
     @unittest.skipUnless(os.environ.get("BMP_BUILD_DIR"), "BMP_BUILD_DIR names no build to install")
