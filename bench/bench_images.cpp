@@ -53,14 +53,18 @@ Bytes MakeFile(Stored stored, int32_t width, int32_t height) {
             break;
         case Stored::k8: bmpFields.bitsPerPixel = 8; break;
         case Stored::k4: bmpFields.bitsPerPixel = 4; break;
+        case Stored::k2: bmpFields.bitsPerPixel = 2; break;
         case Stored::k1: bmpFields.bitsPerPixel = 1; break;
         case Stored::kRle8: bmpFields.bitsPerPixel = 8; break;
+        case Stored::kRle4: bmpFields.bitsPerPixel = 4; break;
     }
     if (bmpFields.bitsPerPixel <= 8) bmpFields.palette = Palette(1u << bmpFields.bitsPerPixel);
-    if (stored == Stored::kRle8) {
-        bmpFields.compression = 1;
+    if (stored == Stored::kRle8 || stored == Stored::kRle4) {
         std::vector<uint8_t> indices = BandedIndices(width, height);
-        bmpFields.pixels = fixtures::EncodeRle8(indices.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+        bmpFields.compression = stored == Stored::kRle8 ? 1 : 2;
+        bmpFields.pixels = stored == Stored::kRle8 ? fixtures::EncodeRle8(indices.data(), w, h)
+                                              : fixtures::EncodeRle4(indices.data(), w, h);
     } else {
         const size_t rowBytes = fixtures::StoredRowBytes(width, bmpFields.bitsPerPixel);
         bmpFields.pixels = NoiseBytes(rowBytes * static_cast<size_t>(height), bmpFields.bitsPerPixel);

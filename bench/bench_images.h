@@ -11,10 +11,11 @@ namespace bench {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Stored { k24, k32, k16x555, k16x565, k8, k4, k1, kRle8 };
+enum class Stored { k24, k32, k16x555, k16x565, k8, k4, k2, k1, kRle8, kRle4 };
 
-// A width x height file of random pixels (RLE8: flat bands broken by noise,
-// so that it has both runs and literal stretches).
+// A width x height file of random pixels (RLE8 and RLE4: flat bands broken
+// by noise, so that it has both runs and literal stretches; the same picture
+// in both, RLE4 keeping the low four bits of each index).
 Bytes MakeFile(Stored stored, int32_t width, int32_t height);
 
 // Palette indices of that RLE8 picture, rows top first.

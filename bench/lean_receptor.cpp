@@ -42,6 +42,7 @@ VekResult LeanReceptor::Begin(const PixelImageInfo* info) {
     const PixelFormatInfo& format = info->format;
     rowBytes_ = static_cast<size_t>((int64_t{format.componentBits} * info->width + 7) / 8 * format.components);
     height_ = info->height;
+    kind_ = format.pixelKind;
     rows_ = 0;
     ended_ = false;
     // resize keeps the buffer (and its pages) when the size is unchanged.

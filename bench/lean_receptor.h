@@ -22,6 +22,7 @@ public:
     VekResult End();
 
     int64_t rows() const { return rows_; }
+    int32_t kind() const { return kind_; }  // agreed at BeginImage
     bool ended() const { return ended_; }
 
 private:
@@ -31,6 +32,7 @@ private:
     std::vector<uint8_t>* image_;
     size_t rowBytes_ = 0;  // of a row in the image: its pixels, no padding
     int32_t height_ = 0;
+    int32_t kind_ = -1;
     int64_t rows_ = 0;
     bool ended_ = false;
 };

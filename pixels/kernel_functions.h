@@ -15,6 +15,8 @@ void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
 void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -23,10 +25,14 @@ void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const Byte
 void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
+void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif
 
 #ifdef BMP_SIMD_NEON

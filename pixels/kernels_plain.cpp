@@ -36,6 +36,13 @@ void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32
     }
 }
 
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    for (uint32_t i = 0; i < count; ++i, dst += 4) {
+        const uint32_t colour = table[src[i]];
+        for (uint32_t k = 0; k < 4; ++k) dst[k] = static_cast<uint8_t>(colour >> (8 * k));
+    }
+}
+
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count) {
     const uint8_t red = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
                   blue = static_cast<uint8_t>(colour >> 16);
@@ -43,6 +50,15 @@ void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count) {
         dst[0] = red;
         dst[1] = green;
         dst[2] = blue;
+    }
+}
+
+void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 3) {
+        const uint32_t colour = (i & 1) == 0 ? first : second;
+        dst[0] = static_cast<uint8_t>(colour);
+        dst[1] = static_cast<uint8_t>(colour >> 8);
+        dst[2] = static_cast<uint8_t>(colour >> 16);
     }
 }
 

@@ -92,13 +92,17 @@ BMP_TARGET_SSSE3 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t
     PackRgb555Plain(dst + 2 * uint64_t{i}, src + 3 * uint64_t{i}, count - i);
 }
 
-// Sixteen pixels a step: the colour repeated over 48 bytes, which is three
-// whole vectors; the last bytes are copied from the same pattern.
-BMP_TARGET_SSSE3 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count) {
-    const __m128i c = _mm_cvtsi32_si128(static_cast<int32_t>(colour));
-    const __m128i p0 = _mm_shuffle_epi8(c, Bytes({0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0}));
-    const __m128i p1 = _mm_shuffle_epi8(c, Bytes({1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1}));
-    const __m128i p2 = _mm_shuffle_epi8(c, Bytes({2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}));
+// Sixteen pixels a step: the two colours' 6 bytes repeated over 48 bytes,
+// which is three whole vectors; the last bytes are copied from the same
+// pattern.
+BMP_TARGET_SSSE3 void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count) {
+    const __m128i c = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(first)),
+                                         _mm_cvtsi32_si128(static_cast<int32_t>(second)));
+    // Byte k of the pattern is byte k % 6 of the pair: byte k % 3 of the first
+    // colour (lane 0) or of the second (lane 1).
+    const __m128i p0 = _mm_shuffle_epi8(c, Bytes({0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6, 0, 1, 2, 4}));
+    const __m128i p1 = _mm_shuffle_epi8(c, Bytes({5, 6, 0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6, 0, 1}));
+    const __m128i p2 = _mm_shuffle_epi8(c, Bytes({2, 4, 5, 6, 0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6}));
     const uint64_t bytes = uint64_t{count} * 3;
     uint64_t at = 0;
     for (; at + 48 <= bytes; at += 48) {
@@ -128,6 +132,10 @@ BMP_TARGET_SSSE3 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count)
             done += size;
         }
     }
+}
+
+BMP_TARGET_SSSE3 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count) {
+    Fill24PairSsse3(dst, colour, colour, count);
 }
 
 }  // namespace bmp

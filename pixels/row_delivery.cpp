@@ -15,19 +15,47 @@ RowDelivery::RowDelivery(IVekReceptorPixels* receptor, const PixelImageInfo& inf
       nextIndex_(rowOrder == kRowsTopDown ? 0 : info.height - 1),
       step_(rowOrder == kRowsTopDown ? 1 : -1) {}
 
+namespace {
+
+// Places in a page where a row copied from `source` may start: the same
+// place modulo 64, so that the copy's destination lies a multiple of 64
+// bytes past its source and never falls into memcpy's slow distances.
+constexpr uintptr_t kCopyAlign = 64;
+
+// Whether the bits of the last byte past the pixels and the padding bytes
+// after it are all zero: then the stored row is a delivered row as it is.
+bool PaddingClear(const uint8_t* row, uint64_t pixelBits, size_t rowBytes) {
+    const size_t bytes = static_cast<size_t>((pixelBits + 7) / 8);
+    if (pixelBits % 8 != 0 && (row[bytes - 1] & (0xFFu >> (pixelBits % 8))) != 0) return false;
+    for (size_t i = bytes; i < rowBytes; ++i)
+        if (row[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
-    if (row_.empty()) row_.assign(static_cast<size_t>(info_.pixelRowBytes) + 1, 0);  // +1: never empty
+    const size_t rowBytes = static_cast<size_t>(info_.pixelRowBytes);
+    if (row_.empty()) row_.resize(rowBytes + kCopyAlign);
+    row_.MoveOn();  // the receptor copies from here: see PlacedBytes
     uint8_t* out = row_.data();
     const uint32_t width = static_cast<uint32_t>(info_.width);
     if (info_.format.pixelKind == kPixelIndexed) {
         // The stored indices as they are, without whatever the file keeps in
-        // the bits and bytes past the last pixel.
-        uint64_t bits = uint64_t{width} * stored_.bitsPerPixel;
-        size_t bytes = static_cast<size_t>((bits + 7) / 8);
+        // the bits and bytes past the last pixel: in place where that is
+        // nothing, else copied and cleared.
+        const uint64_t bits = uint64_t{width} * stored_.bitsPerPixel;
+        if (PaddingClear(storedRow, bits, rowBytes)) return Put(storedRow);
+        out += (reinterpret_cast<uintptr_t>(storedRow) - reinterpret_cast<uintptr_t>(out)) % kCopyAlign;
+        const size_t bytes = static_cast<size_t>((bits + 7) / 8);
         std::memcpy(out, storedRow, bytes);
         if (bits % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bits % 8));
+        std::memset(out + bytes, 0, rowBytes - bytes);
         return Put(out);
     }
+    // The row's place moved: what an earlier row left past the pixels goes.
+    const size_t pixelBytes = size_t{width} * static_cast<size_t>(info_.format.components);
+    std::memset(out + pixelBytes, 0, rowBytes - pixelBytes);
     if (stored_.bitsPerPixel <= 8) {
         PaletteColours();
         palette_->Expand(out, storedRow, width);
@@ -59,18 +87,19 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
 }
 
 VekResult RowDelivery::DeliverAgain() {
-    if (row_.empty()) return kErrGeneric;  // nothing delivered yet
-    return Put(row_.data());
+    if (last_ == nullptr) return kErrGeneric;  // nothing delivered yet
+    return Put(last_);
 }
 
 VekResult RowDelivery::DeliverFinished(const uint8_t* row) { return Put(row); }
 
 const uint32_t* RowDelivery::PaletteColours() {
-    if (!palette_) palette_ = std::make_unique<PaletteLookup>(info_.format, stored_.bitsPerPixel);
+    if (!palette_) palette_ = std::make_unique<PaletteLookup>(info_.format, stored_.bitsPerPixel, info_.format.pixelKind);
     return palette_->colours();
 }
 
 VekResult RowDelivery::Put(const uint8_t* row) {
+    last_ = row;
     VekResult result = receptor_->ops->PutRow(receptor_, nextIndex_, row, info_.pixelRowBytes);
     nextIndex_ += step_;
     ++delivered_;

@@ -1,17 +1,18 @@
 // The producer's side of the row phase: turns stored rows (as a file keeps
 // them, or as the RLE decoder assembles them) into rows of the agreed kind
 // and hands each to the receptor with its index, in the agreed order. It
-// holds one output row (and, for indexed rows delivered as RGB, the
+// holds one output row (and, for indexed rows delivered as RGB or RGBA, the
 // palette's lookup tables), made on the first delivery; bytes of the row
-// past the pixels are zero.
+// past the pixels are zero. Stored indices whose padding is already zero are
+// handed on in place, uncopied.
 #pragma once
 
 #include "pixels/palette_lookup.h"
 #include "pixels/pixel_receptor.h"
+#include "pixels/placed_bytes.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace bmp {
 
@@ -31,13 +32,15 @@ public:
     // Converts one stored row and delivers it as the next row; the
     // receptor's failure code, or kErrOutOfMemory.
     VekResult Deliver(const uint8_t* storedRow);
-    // Delivers the row delivered last once more, as the next row.
+    // Delivers the row delivered last once more, as the next row; the
+    // stored row it came from, when it went in place, must be unchanged.
     VekResult DeliverAgain();
     // Delivers a row already in the agreed kind (pixelRowBytes bytes, zero
     // past the pixels) as the next row.
     VekResult DeliverFinished(const uint8_t* row);
-    // The palette's colours (red, green, blue in the low three bytes), made
-    // on the first call; throws std::bad_alloc when they cannot be made.
+    // The palette's colours in the agreed kind (red, green, blue in the low
+    // three bytes, and for RGBA alpha 255 above them), made on the first
+    // call; throws std::bad_alloc when they cannot be made.
     const uint32_t* PaletteColours();
 
     int32_t delivered() const { return delivered_; }
@@ -52,8 +55,9 @@ private:
     int32_t nextIndex_;
     int32_t step_;
     int32_t delivered_ = 0;
-    std::vector<uint8_t> row_;
-    std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB
+    PlacedBytes row_;                // converted rows, and indices that need clearing
+    const uint8_t* last_ = nullptr;  // the row delivered last
+    std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB or RGBA
 };
 
 }  // namespace bmp

@@ -8,20 +8,24 @@ namespace bmp {
 namespace {
 
 // Constant tables: ready before any code runs.
-constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuffle32Plain, &Expand8Plain,
-                               &PackRgb555Plain,     &Fill24Plain,          &Unpack16Plain};
+constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuffle32Plain,
+                               &Expand8Plain,       &PackRgb555Plain,      &Fill24Plain,
+                               &Unpack16Plain,      &Expand8To32Plain,     &Fill24PairPlain};
 #if defined(__i386__) || defined(__x86_64__)
-constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3, &Expand8Ssse3,
-                               &PackRgb555Ssse3,     &Fill24Ssse3,          &Unpack16Plain};
-constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Ssse3, &Expand8Avx2,
-                              &PackRgb555Ssse3,   &Fill24Ssse3,         &Unpack16Plain};
+constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3,
+                               &Expand8Ssse3,       &PackRgb555Ssse3,      &Fill24Ssse3,
+                               &Unpack16Plain,      &Expand8To32Plain,     &Fill24PairSsse3};
+constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
+                              &Expand8Avx2,       &PackRgb555Ssse3,     &Fill24Ssse3,
+                              &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3};
 #else
 constexpr RowKernels kSsse3 = kPlain;
 constexpr RowKernels kAvx2 = kPlain;
 #endif
 #ifdef BMP_SIMD_NEON
-constexpr RowKernels kNeon = {&SwapRedBlue24Neon, &SwapRedBlueTo32Neon, &Shuffle32Neon, &Expand8Neon,
-                              &PackRgb555Neon,    &Fill24Neon,          &Unpack16Neon};
+constexpr RowKernels kNeon = {&SwapRedBlue24Neon, &SwapRedBlueTo32Neon, &Shuffle32Neon,
+                              &Expand8Neon,       &PackRgb555Neon,      &Fill24Neon,
+                              &Unpack16Neon,      &Expand8To32Plain,    &Fill24PairPlain};
 #else
 constexpr RowKernels kNeon = kPlain;
 #endif

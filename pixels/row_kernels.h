@@ -18,6 +18,27 @@ struct ByteShuffle {
     uint32_t outBytes;
 };
 
+// How one component comes out of a stored pixel: shifted down, masked to
+// its field, the field's bits below its top 8 dropped, then widened to 8
+// bits by a multiply that repeats those bits and a shift that keeps the top
+// 8 of the repeats. (pixel >> shift & mask) >> drop is at most 255, and so
+// is its product with `repeat` shifted down by `keep`.
+struct FieldSteps {
+    uint32_t shift, mask, drop, repeat, keep;
+};
+
+// The fields of 3 (red, green, blue) or 4 (and alpha) output bytes.
+struct PixelFields {
+    FieldSteps field[4];
+    uint32_t components;
+};
+
+// The fields of 16-bit pixels for 3 or 4 masks (red, green, blue, alpha),
+// each its lowest run of set bits within the 16: a field narrower than 8
+// bits is widened by repeating its bits, a wider one keeps its top 8, an
+// empty one gives 0.
+PixelFields FieldsFor16(const uint32_t* masks, uint32_t components);
+
 struct RowKernels {
     // Bytes 0 and 2 of each 3-byte pixel exchanged.
     void (*swapRedBlue24)(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -34,6 +55,10 @@ struct RowKernels {
     // Little-endian 16-bit pixels to `components` (3 or 4) bytes, one per
     // mask of masks[0..components), as UnpackMasked16ToRGB(A) describes.
     void (*unpack16)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+    // One index a byte to 4-byte colours: table[i] holds colour i's 4 bytes.
+    void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+    // `count` 3-byte pixels alternating two colours, `first` first.
+    void (*fill24Pair)(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports

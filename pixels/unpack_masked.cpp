@@ -9,38 +9,43 @@
 namespace bmp {
 namespace {
 
-// One mask as the steps that turn a pixel into its 8-bit component:
-// shift down, keep the field, drop the bits below its top 8, then look the
-// value up (the identity for fields of 8 bits or more, the widening of a
-// narrower field's values otherwise; an empty mask keeps nothing).
+// One mask as the steps that turn a pixel into its 8-bit component: shift
+// down, keep the field, drop the bits below its top 8, then repeat what is
+// left until 8 bits are filled (a product with 1 for fields of 8 bits or
+// more; an empty mask keeps nothing). Mask bits above the pixel's `bits`
+// select nothing.
+FieldSteps StepsFor(uint32_t mask, uint32_t bits) {
+    if (bits < 32) mask &= (1u << bits) - 1;
+    const MaskSpanResult span = MaskSpan(mask);
+    const uint32_t width = static_cast<uint32_t>(span.width);
+    FieldSteps steps{0, 0, 0, 0, 0};
+    if (width == 0) return steps;
+    steps.shift = static_cast<uint32_t>(span.shift);
+    steps.mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    steps.drop = width > 8 ? width - 8 : 0;
+    // The kept bits, `kept` wide, written n times side by side in a product
+    // of n * kept bits, of which the top 8 are the widened value.
+    const uint32_t kept = width > 8 ? 8 : width;
+    const uint32_t copies = (8 + kept - 1) / kept;
+    for (uint32_t i = 0; i < copies; ++i) steps.repeat |= 1u << (i * kept);
+    steps.keep = copies * kept - 8;
+    return steps;
+}
+
+// The steps with the widening looked up: every kept value's component.
 struct Field {
-    uint32_t shift = 0;
-    uint32_t mask = 0;
-    uint32_t drop = 0;
+    FieldSteps steps;
     uint8_t table[256];
 };
 
-void MakeField(uint32_t mask, Field* field) {
-    MaskSpanResult span = MaskSpan(mask);
-    const uint32_t width = static_cast<uint32_t>(span.width);
-    field->shift = width == 0 ? 0 : static_cast<uint32_t>(span.shift);
-    field->mask = width == 0 ? 0 : width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
-    field->drop = width > 8 ? width - 8 : 0;
-    const uint32_t values = width >= 8 ? 256 : 1u << width;
-    for (uint32_t v = 0; v < values; ++v) {
-        if (width >= 8 || width == 0) {
-            field->table[v] = static_cast<uint8_t>(v);  // an empty mask: only 0
-            continue;
-        }
-        // Repeat the field's bits from the top down until all 8 are filled.
-        uint32_t widened = v << (8 - width);
-        for (uint32_t filled = width; filled < 8; filled *= 2) widened |= widened >> filled;
-        field->table[v] = static_cast<uint8_t>(widened);
-    }
+void MakeField(uint32_t mask, uint32_t bits, Field* field) {
+    field->steps = StepsFor(mask, bits);
+    for (uint32_t v = 0; v < 256; ++v)
+        field->table[v] = static_cast<uint8_t>((v * field->steps.repeat) >> field->steps.keep);
 }
 
 inline uint8_t Component(uint32_t pixel, const Field& field) {
-    return field.table[((pixel >> field.shift) & field.mask) >> field.drop];
+    return field.table[((pixel >> field.steps.shift) & field.steps.mask) >> field.steps.drop];
 }
 
 // Whole-byte fields at byte positions: the components are bytes of the
@@ -65,7 +70,7 @@ inline uint32_t Load32(const uint8_t* p) {
 template <uint32_t components>
 void Unpack16(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks) {
     Field fields[components];
-    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k] & 0xFFFFu, &fields[k]);
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], 16, &fields[k]);
     for (uint32_t i = 0; i < count; ++i, src += 2, dst += components) {
         uint32_t pixel = static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8);
         for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
@@ -85,7 +90,7 @@ void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (
         return;
     }
     Field fields[components];
-    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], &fields[k]);
+    for (uint32_t k = 0; k < components; ++k) MakeField(masks[k], 32, &fields[k]);
     for (uint32_t i = 0; i < count; ++i, src += 4, dst += components) {
         uint32_t pixel = Load32(src);
         for (uint32_t k = 0; k < components; ++k) dst[k] = Component(pixel, fields[k]);
@@ -93,6 +98,13 @@ void Unpack32(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t (
 }
 
 }  // namespace
+
+PixelFields FieldsFor16(const uint32_t* masks, uint32_t components) {
+    PixelFields fields{};
+    fields.components = components;
+    for (uint32_t k = 0; k < components; ++k) fields.field[k] = StepsFor(masks[k], 16);
+    return fields;
+}
 
 MaskSpanResult MaskSpan(uint32_t mask) {
     if (mask == 0) return {32, 0};

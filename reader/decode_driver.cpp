@@ -20,9 +20,9 @@ namespace {
 
 // What the reader offers, most wanted first: indices for a palette image,
 // RGBA for pixels with alpha, RGB for every image, and RGBA (alpha 255) after
-// RGB for 24-bit pixels, for a host that keeps four bytes a pixel.
+// RGB for palette and 24-bit pixels, for a host that keeps four bytes a pixel.
 struct Offer {
-    int32_t kinds[2];
+    int32_t kinds[3];
     int32_t kindCount;
     PixelSize size;
     int32_t order;
@@ -36,10 +36,11 @@ struct Offer {
 };
 
 Offer OfferFor(const BmpHeaderInfo& header) {
-    Offer offer{{kPixelRGB, kPixelRGB}, 1, {header.height, header.width}, header.rowOrder};
+    Offer offer{{kPixelRGB, kPixelRGB, kPixelRGB}, 1, {header.height, header.width}, header.rowOrder};
     if (header.bitsPerPixel <= 8) {
         offer.kinds[0] = kPixelIndexed;
-        offer.kindCount = 2;
+        offer.kinds[2] = kPixelRGBA;
+        offer.kindCount = 3;
     } else if (header.alphaMask != 0) {
         offer.kinds[0] = kPixelRGBA;
         offer.kindCount = 2;

@@ -63,6 +63,7 @@ bool StoredRowReader::FillBlock() {
     const uint32_t rows = std::min({kRowsPerBlock, kRowBlockBytes / rowBytes_, rowsLeft_});
     const uint32_t bytes = rows * rowBytes_;
     if (block_.size() < bytes) block_.resize(bytes);
+    block_.MoveOn();
     uint32_t got = 0;
     ended_ = !ReadInto(block_.data(), bytes, &got);
     held_ = got / rowBytes_;
@@ -75,6 +76,7 @@ bool StoredRowReader::FillBlock() {
 bool StoredRowReader::FillLargeRow() {
     uint32_t got = 0;
     if (block_.size() == rowBytes_) {
+        block_.MoveOn();
         ended_ = !ReadInto(block_.data(), rowBytes_, &got);
     } else {
         while (block_.size() < rowBytes_) {

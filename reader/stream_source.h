@@ -3,9 +3,9 @@
 #pragma once
 
 #include "host/host_files.h"
+#include "pixels/placed_bytes.h"
 #include "reader/header_parse.h"
 
-#include <vector>
 
 namespace bmp {
 
@@ -56,7 +56,7 @@ private:
     uint32_t held_ = 0;     // rows of the block not yet handed out
     uint32_t nextRow_ = 0;  // index in the block of the next row to hand out
     bool ended_ = false;    // the stream failed or came short: no further Read
-    std::vector<uint8_t> block_;
+    PlacedBytes block_;  // the host's Read copies into it: its place moves on with every fill
 };
 
 }  // namespace bmp

@@ -58,7 +58,10 @@ VekResult SetOutputDepth(Environment& env, IVekWriter* writer, int32_t depth) {
 }
 
 VekResult WriteToMemory(Environment& env, IVekWriter* writer, const MemoryFilePtr& file, int32_t startAt) {
-    StreamHost& stream = env.NewMemoryStream(file);
+    return WriteToHostStream(env.NewMemoryStream(file), writer, startAt);
+}
+
+VekResult WriteToHostStream(StreamHost& stream, IVekWriter* writer, int32_t startAt) {
     VekResult result = stream.Open(kStreamWrite, kStreamOpenFlag);
     if (result == kVekOk) result = stream.SetPosition(startAt);
     if (result == kVekOk) {

@@ -5,6 +5,7 @@
 
 #include "refhost/environment.h"
 #include "refhost/pixel_source_host.h"
+#include "refhost/stream_host.h"
 
 #include <string>
 
@@ -25,6 +26,8 @@ VekResult SetOutputDepth(Environment& env, IVekWriter* writer, int32_t depth);
 // writing and positioned at `startAt`, one reference handed to the writer;
 // the host then closes and releases its own.
 VekResult WriteToMemory(Environment& env, IVekWriter* writer, const MemoryFilePtr& file, int32_t startAt = 0);
+// The same on a new, unopened stream of the host's (its reference is released).
+VekResult WriteToHostStream(StreamHost& stream, IVekWriter* writer, int32_t startAt = 0);
 
 // Writes the source's image at `depth` through a new instance of the module.
 VekResult ExportToMemory(Environment& env, PixelSourceHost& source, int32_t depth, const MemoryFilePtr& file);

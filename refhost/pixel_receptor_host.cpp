@@ -3,6 +3,8 @@
 #include "refhost/environment.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <cstring>
 #include <string>
 
@@ -178,13 +180,19 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
         image.palette[3 * i + 2] = static_cast<uint8_t>(info->format.palette[i].blue >> 8);
     }
     uint64_t bytes = uint64_t{image.rowBytes()} * static_cast<uint64_t>(image.height);
-    if (!plan_.keepPixels) {
+    keepPixels_ = plan_.keepPixelsFor ? plan_.keepPixelsFor(*info, agreedOrder_) : plan_.keepPixels;
+    if (!keepPixels_) {
         image.pixels.clear();
-    } else if (bytes > plan_.maxImageBytes) {
+    } else if (bytes > plan_.maxImageBytes || bytes > SIZE_MAX) {
         phase_ = Phase::kFailed;
         return kErrOutOfMemory;
     } else {
-        image.pixels.resize(static_cast<size_t>(bytes));
+        try {
+            image.pixels.resize(static_cast<size_t>(bytes));
+        } catch (const std::bad_alloc&) {
+            phase_ = Phase::kFailed;
+            return kErrOutOfMemory;
+        }
     }
     rowStep_ = agreedOrder_ == kRowsBottomUp ? -1 : 1;
     nextRow_ = agreedOrder_ == kRowsBottomUp ? info->height - 1 : 0;
@@ -221,8 +229,12 @@ VekResult PixelReceptorHost::PutRow(int32_t rowIndex, const uint8_t* pixels, int
         phase_ = Phase::kFailed;
         return kErrCancelled;
     }
-    if (plan_.keepPixels && pixelBytes != 0)
+    if (keepPixels_ && pixelBytes != 0)
         std::memcpy(image_->pixels.data() + static_cast<size_t>(rowIndex) * pixelBytes, pixels, pixelBytes);
+    if (plan_.takeRow && !plan_.takeRow(rowIndex, pixels)) {
+        phase_ = Phase::kFailed;
+        return kErrGeneric;
+    }
     nextRow_ += rowStep_;
     ++rowsReceived_;
     if (plan_.onRow) plan_.onRow(rowsReceived_, announced_->height);

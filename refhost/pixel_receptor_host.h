@@ -56,6 +56,12 @@ struct ReceptorPlan {
     // than maxImageBytes is refused at BeginImage with kErrOutOfMemory.
     bool keepPixels = true;
     uint64_t maxImageBytes = uint64_t{1} << 28;
+    // Asked at BeginImage, once kind, size and order are known: whether to
+    // assemble the image (keepPixels stands when this is not set).
+    std::function<bool(const PixelImageInfo& info, int32_t order)> keepPixelsFor;
+    // Given each accepted row's pixels (without padding) as it comes; false
+    // answers the row kErrGeneric, as a host that could not use it.
+    std::function<bool(int32_t rowIndex, const uint8_t* pixels)> takeRow;
     // Told after each accepted row: rows received so far, and the height.
     std::function<void(int64_t rows, int32_t height)> onRow;
     // Asked before each row is taken: true answers it kErrCancelled, as a
@@ -98,6 +104,7 @@ private:
 
     Facet<IVekReceptorPixels> facet_;
     ReceptorPlan plan_;
+    bool keepPixels_ = true;  // as decided at BeginImage
     Image ownImage_;
     Image* image_;
     Phase phase_ = Phase::kNegotiate;

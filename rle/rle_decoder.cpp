@@ -12,7 +12,17 @@ RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t 
                                const uint32_t* colours_)
     : bits(bitsPerPixel), width(width_), height(height_), output(output_), colours(colours_) {
     const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, 3) : RowBytes(width, bits);
-    row.assign(static_cast<size_t>(rowBytes) + 1, 0);  // +1: never empty
+    row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
+    if (bits == 4 && colours != nullptr) {
+        pairs.resize(256 * kPairBytes);
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint8_t* entry = pairs.data() + size_t{b} * kPairBytes;
+            for (uint32_t c = 0; c < 3; ++c) {
+                entry[c] = static_cast<uint8_t>(colours[b >> 4] >> (8 * c));
+                entry[3 + c] = static_cast<uint8_t>(colours[b & 15] >> (8 * c));
+            }
+        }
+    }
     if (height == 0) step = Step::kDone;
 }
 
@@ -75,7 +85,7 @@ void RleDecodeState::Run(uint32_t count, uint8_t value) {
         x += stored;
         return;
     }
-    for (uint32_t i = 0; i < stored; ++i) Pixel4((i & 1) == 0 ? uint32_t{value} >> 4 : value & 0x0Fu);
+    Run4(stored, value);
 }
 
 void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
@@ -92,22 +102,75 @@ void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
     x += stored;
 }
 
-void RleDecodeState::Pixel4(uint32_t index) {
-    if (x >= width) return;
+void RleDecodeState::PutNibble(uint32_t column, uint32_t index) {
+    uint8_t& byte = row.data()[column / 2];
+    byte = static_cast<uint8_t>((column & 1) == 0 ? (byte & 0x0F) | (index << 4) : (byte & 0xF0) | index);
+}
+
+// The run's pixels alternate the high and the low nibble of `value`, high
+// first: RGB rows as a fill of two colours; index rows as a fill of whole
+// bytes, with a nibble alone where the run starts or ends inside a byte.
+void RleDecodeState::Run4(uint32_t stored, uint8_t value) {
+    const uint32_t high = uint32_t{value} >> 4, low = value & 0x0Fu;
+    if (colours != nullptr) {
+        FillGap();
+        FastKernels().fill24Pair(row.data() + size_t{x} * 3, colours[high], colours[low], stored);
+        painted = x + stored;
+        x += stored;
+        return;
+    }
+    uint32_t column = x, left = stored;
+    uint32_t next = high, after = low;  // the nibbles of the next two pixels
+    if ((column & 1) != 0) {
+        PutNibble(column++, next);
+        std::swap(next, after);
+        --left;
+    }
+    std::memset(row.data() + column / 2, static_cast<int>((next << 4) | after), left / 2);
+    column += left & ~1u;
+    if ((left & 1) != 0) PutNibble(column, next);
+    x += stored;
+}
+
+// Pixels of a literal run, two a byte (high nibble first), `count` of them
+// in (count + 1) / 2 bytes; those past the row are dropped. RGB rows take a
+// byte's two colours at once from the pair table; index rows take the bytes
+// as they are on an even column and shifted by a nibble on an odd one.
+void RleDecodeState::Literal4(const uint8_t* data, uint32_t count) {
+    const uint32_t stored = std::min(count, width - x);
+    if (stored == 0) return;
     dirty = true;
+    const uint32_t whole = stored / 2;  // bytes both of whose pixels are stored
     if (colours != nullptr) {
         FillGap();
         uint8_t* out = row.data() + size_t{x} * 3;
-        const uint32_t colour = colours[index];
-        out[0] = static_cast<uint8_t>(colour);
-        out[1] = static_cast<uint8_t>(colour >> 8);
-        out[2] = static_cast<uint8_t>(colour >> 16);
-        painted = x + 1;
-    } else {
-        uint8_t& byte = row[x / 2];
-        byte = static_cast<uint8_t>((x & 1) == 0 ? (byte & 0x0F) | (index << 4) : (byte & 0xF0) | index);
+        // Whole entries while they stay inside the pixels (the next pair
+        // overwrites the spare bytes), then the exact bytes.
+        const size_t room = size_t{width - x} * 3;
+        uint32_t i = 0;
+        for (; i < whole && size_t{i} * 6 + kPairBytes <= room; ++i)
+            std::memcpy(out + size_t{i} * 6, pairs.data() + size_t{data[i]} * kPairBytes, kPairBytes);
+        for (; i < whole; ++i) std::memcpy(out + size_t{i} * 6, pairs.data() + size_t{data[i]} * kPairBytes, 6);
+        if ((stored & 1) != 0) std::memcpy(out + size_t{whole} * 6, pairs.data() + size_t{data[whole]} * kPairBytes, 3);
+        painted = x + stored;
+        x += stored;
+        return;
     }
-    ++x;
+    if ((x & 1) == 0) {
+        std::memcpy(row.data() + x / 2, data, whole);
+        if ((stored & 1) != 0) PutNibble(x + stored - 1, uint32_t{data[whole]} >> 4);
+    } else {
+        // Pixel i lands in the low half of a byte for even i, in the high
+        // half of the next for odd i: byte k after the first takes the low
+        // nibble of data[k] and the high nibble of data[k + 1].
+        PutNibble(x, uint32_t{data[0]} >> 4);
+        uint8_t* out = row.data() + x / 2 + 1;
+        const uint32_t pairsAfter = (stored - 1) / 2;
+        for (uint32_t k = 0; k < pairsAfter; ++k)
+            out[k] = static_cast<uint8_t>((data[k] << 4) | (data[k + 1] >> 4));
+        if (((stored - 1) & 1) != 0) PutNibble(x + stored - 1, data[pairsAfter] & 0x0Fu);
+    }
+    x += stored;
 }
 
 // The second byte of a code whose first is 0: an end of line or bitmap acts
@@ -172,18 +235,19 @@ VekResult RleDecodeState::Feed(const uint8_t* data, size_t size) {
                 break;
             }
             case Step::kLiteral:
+                // As many of the run's bytes as are at hand.
                 if (bits == 8) {
                     uint32_t take = static_cast<uint32_t>(std::min<size_t>(literalLeft, static_cast<size_t>(end - data)));
                     Literal8(data, take);
                     data += take;
                     literalLeft -= take;
                 } else {
-                    uint8_t pair = *data++;
-                    Pixel4(uint32_t{pair} >> 4);
-                    if (--literalLeft > 0) {
-                        Pixel4(pair & 0x0Fu);
-                        --literalLeft;
-                    }
+                    const uint32_t take =
+                        static_cast<uint32_t>(std::min<size_t>((literalLeft + 1) / 2, static_cast<size_t>(end - data)));
+                    const uint32_t pixels = std::min(literalLeft, 2 * take);
+                    Literal4(data, pixels);
+                    data += take;
+                    literalLeft -= pixels;
                 }
                 if (literalLeft == 0) step = literalPadded ? Step::kPad : Step::kCode;
                 break;
@@ -211,11 +275,14 @@ namespace {
 constexpr uint32_t kStreamBlockBytes = 8192;
 
 VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
-    uint8_t block[kStreamBlockBytes];
+    // The host's Read copies into it: its place moves on with every Read.
+    PlacedBytes buffer(kStreamBlockBytes);
     while (!state.done()) {
+        buffer.MoveOn();
+        uint8_t* block = buffer.data();
         uint32_t got = 0;
-        VekResult result = stream->ops->Read(stream, block, sizeof block, &got);
-        if (got > sizeof block) return kErrGeneric;
+        VekResult result = stream->ops->Read(stream, block, kStreamBlockBytes, &got);
+        if (got > kStreamBlockBytes) return kErrGeneric;
         if (got == 0) return result != kVekOk ? result : state.Finish();
         result = state.Feed(block, got);
         if (result != kVekOk) return result;

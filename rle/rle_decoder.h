@@ -23,6 +23,7 @@
 // at a code boundary and kErrGeneric inside a code.
 #pragma once
 
+#include "pixels/placed_bytes.h"
 #include "rle/rle_codec.h"
 
 #include <cstddef>
@@ -69,7 +70,13 @@ struct RleDecodeState {
     const uint32_t bits, width, height;
     RleRowOutput& output;
     const uint32_t* const colours;  // null: index rows
-    std::vector<uint8_t> row;  // packed indices, or RGB bytes, of the row being assembled
+    // Packed indices, or RGB bytes, of the row being assembled; placed in its
+    // page, since the receptor copies rows from it.
+    PlacedBytes row;
+    // RLE4 into RGB: the colours of the two pixels of every byte, 6 bytes
+    // and 2 spare in each entry.
+    static constexpr uint32_t kPairBytes = 8;
+    std::vector<uint8_t> pairs;
     uint32_t x = 0;            // column of the next pixel, at most width
     uint32_t painted = 0;      // RGB rows: pixels before this column are final
     uint32_t rowsDone = 0;     // rows delivered
@@ -88,7 +95,11 @@ private:
     VekResult Escape(uint8_t second);
     void Run(uint32_t count, uint8_t value);
     void Literal8(const uint8_t* data, uint32_t count);
-    void Pixel4(uint32_t index);
+    // RLE4: `stored` pixels of a run (all inside the row), and a literal run.
+    void Run4(uint32_t stored, uint8_t value);
+    void Literal4(const uint8_t* data, uint32_t count);
+    // Index rows: the nibble of the pixel at `column`.
+    void PutNibble(uint32_t column, uint32_t index);
     // RGB rows: the pixels from `painted` up to x take colour 0 (a move
     // passed over them), before anything is painted at x.
     void FillGap();

@@ -7,11 +7,14 @@
 // and once more a row that ends where readable memory does, so that a read
 // past it faults wherever the test runs.
 #include "pixels/palette_lookup.h"
+#include "pixels/placed_bytes.h"
 #include "pixels/row_converters.h"
-#include "tests/support/expand_indexed_reference.h"
+#include "pixels/row_delivery.h"
 #include "pixels/row_kernels.h"
 #include "rle/byte_scan.h"
+#include "rle/rle_decoder.h"
 #include "tests/support/dither_reference.h"
+#include "tests/support/expand_indexed_reference.h"
 #include "tests/support/page_end_bytes.h"
 #include "writer/dither/dither332.h"
 
@@ -84,7 +87,17 @@ PixelFormatInfo RandomPalette(uint32_t& state) {
     return format;
 }
 
-std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours) {
+// 16-bit masks of every field width from 1 to 16 bits, at odd places, with
+// the common layouts among them; a mask of several runs (its lowest
+// counts), one above the pixel's 16 bits and an empty one.
+const std::vector<std::vector<uint32_t>> kMasks16 = {
+    {0x7C00, 0x03E0, 0x001F},         {0xF800, 0x07E0, 0x001F},     {0x0F00, 0x00F0, 0x000F, 0xF000},
+    {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x0FFF, 0x7000, 0x8000},     {0x0006, 0x0078, 0x3F80, 0xC000},
+    {0x0FC0, 0x003F, 0xF000, 0x0001}, {0xFFFF, 0x0F0F, 0xFFFF0000}, {0x7F80, 0x00FE, 0x0000, 0x3FFF},
+    {0x1FFF, 0xFFFE, 0x07FF, 0x7FFF}, {0x03FF, 0x01FF, 0xE000}};
+
+std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours,
+                           const uint32_t* colours32) {
     const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
     const bmp::RowKernels& fast = bmp::KernelsFor(level);
     std::vector<Case> cases = {
@@ -94,18 +107,16 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         // The high byte of the colour must be ignored.
         {"fill24", 24, 3, [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24(d, 0x5AC3A781u, n); },
          [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
+        {"fill24Pair", 24, 3,
+         [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); },
+         [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); }},
         {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
          [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
+        {"expand8To32", 8, 4,
+         [&plain, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8To32(d, s, n, colours32); },
+         [&fast, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8To32(d, s, n, colours32); }},
     };
-    // 16-bit masks of every field width from 1 to 16 bits, at odd places, with
-    // the common layouts among them; a mask of several runs (its lowest
-    // counts), one above the pixel's 16 bits and an empty one.
-    static const std::vector<std::vector<uint32_t>> masks16 = {
-        {0x7C00, 0x03E0, 0x001F},         {0xF800, 0x07E0, 0x001F},         {0x0F00, 0x00F0, 0x000F, 0xF000},
-        {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x0FFF, 0x7000, 0x8000},         {0x0006, 0x0078, 0x3F80, 0xC000},
-        {0x0FC0, 0x003F, 0xF000, 0x0001}, {0xFFFF, 0x0F0F, 0xFFFF0000},     {0x7F80, 0x00FE, 0x0000, 0x3FFF},
-        {0x1FFF, 0xFFFE, 0x07FF, 0x7FFF}, {0x03FF, 0x01FF, 0xE000}};
-    for (const std::vector<uint32_t>& masks : masks16) {
+    for (const std::vector<uint32_t>& masks : kMasks16) {
         const uint32_t components = static_cast<uint32_t>(masks.size());
         cases.push_back({"unpack16 to " + std::to_string(components) + " bytes, red mask " + std::to_string(masks[0]),
                          16, components,
@@ -128,10 +139,22 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         const std::pair<uint32_t, Expand> expands[] = {
             {1, testing::ExpandIndexed1}, {2, testing::ExpandIndexed2}, {4, testing::ExpandIndexed4}, {8, testing::ExpandIndexed8}};
         for (const auto& [bits, expand] : expands) {
-            auto lookup = std::make_shared<bmp::PaletteLookup>(format, bits);
+            auto lookup = std::make_shared<bmp::PaletteLookup>(format, bits, kPixelRGB);
             cases.push_back({"palette lookup, " + std::to_string(bits) + " bits", bits, 3,
                              [expand = expand, &format](uint8_t* d, const uint8_t* s, uint32_t n) { expand(d, s, n, &format); },
                              [lookup](uint8_t* d, const uint8_t* s, uint32_t n) { lookup->Expand(d, s, n); }});
+            // RGBA: the RGB colours, each followed by an opaque alpha byte.
+            auto lookup32 = std::make_shared<bmp::PaletteLookup>(format, bits, kPixelRGBA);
+            cases.push_back({"palette lookup to RGBA, " + std::to_string(bits) + " bits", bits, 4,
+                             [expand = expand, &format](uint8_t* d, const uint8_t* s, uint32_t n) {
+                                 Bytes rgb(3 * size_t{n});
+                                 expand(rgb.data(), s, n, &format);
+                                 for (uint32_t i = 0; i < n; ++i) {
+                                     std::copy(rgb.begin() + 3 * i, rgb.begin() + 3 * i + 3, d + 4 * i);
+                                     d[4 * i + 3] = 255;
+                                 }
+                             },
+                             [lookup32](uint8_t* d, const uint8_t* s, uint32_t n) { lookup32->Expand(d, s, n); }});
         }
     }
     return cases;
@@ -142,12 +165,15 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
 TEST_CASE("every fast path gives the plain path's bytes, at every width and alignment, and stays inside its rows") {
     uint32_t state = 12345;
     const PixelFormatInfo format = RandomPalette(state);
-    const bmp::PaletteLookup colourTable(format, 8);
+    const bmp::PaletteLookup colourTable(format, 8, kPixelRGB);
+    // Colours with a fourth byte of every value, which the 4-byte kernel must keep.
+    std::vector<uint32_t> colours32(256);
+    for (uint32_t& c : colours32) c = Random(state);
     int levelsRun = 0;
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         ++levelsRun;
-        for (const Case& c : CasesFor(level, format, colourTable.colours())) {
+        for (const Case& c : CasesFor(level, format, colourTable.colours(), colours32.data())) {
             for (uint32_t width : Widths()) {
                 const uint32_t inBytes = (width * c.inEighths + 7) / 8, outBytes = width * c.outBytes;
                 Bytes source(inBytes);
@@ -170,6 +196,246 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
         }
     }
     CHECK(levelsRun >= 1);
+}
+
+TEST_CASE("16-bit fields: every pixel value gives the plain kernel's bytes") {
+    Bytes every(2 * 65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        every[2 * v] = static_cast<uint8_t>(v);
+        every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
+    for (bmp::CpuLevel level : bmp::kCpuLevels) {
+        if (level == bmp::CpuLevel::kPlain || !bmp::CpuSupports(level)) continue;
+        for (const std::vector<uint32_t>& masks : kMasks16) {
+            CAPTURE(static_cast<int>(level));
+            CAPTURE(masks[0]);
+            const uint32_t components = static_cast<uint32_t>(masks.size());
+            Bytes want(65536 * size_t{components}), have(want.size());
+            plain.unpack16(want.data(), every.data(), 65536, masks.data(), components);
+            bmp::KernelsFor(level).unpack16(have.data(), every.data(), 65536, masks.data(), components);
+            CHECK(have == want);
+        }
+    }
+}
+
+namespace {
+
+// A receptor that keeps the last row it was handed: where it lay, and its bytes.
+struct RowCatcher {
+    IVekReceptorPixels iface;
+    const uint8_t* at = nullptr;
+    Bytes bytes;
+};
+
+VekResult VEK_CALL CatchRow(IVekReceptorPixels* self, int32_t, const uint8_t* pixels, int32_t byteCount) {
+    RowCatcher* catcher = reinterpret_cast<RowCatcher*>(self);
+    catcher->at = pixels;
+    catcher->bytes.assign(pixels, pixels + byteCount);
+    return kVekOk;
+}
+
+const IVekReceptorPixelsOps kCatcherOps = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &CatchRow,
+                                           nullptr};
+
+}  // namespace
+
+TEST_CASE("a buffer the host copies into or out of starts each fill 64 bytes on, through every place in a page") {
+    bmp::PlacedBytes bytes(100);
+    std::vector<uint8_t> seen(4096 / 64, 0);
+    for (int fill = 0; fill < 64; ++fill) {
+        const uintptr_t place = reinterpret_cast<uintptr_t>(bytes.data()) % 4096;
+        REQUIRE(place % 64 == 0);
+        CHECK(seen[place / 64] == 0);
+        seen[place / 64] = 1;
+        bytes.data()[99] = static_cast<uint8_t>(fill);  // the whole size is there at every place
+        bytes.MoveOn();
+    }
+    // Growing keeps the bytes at the current place and clears the new ones.
+    bytes.data()[0] = 7;
+    bytes.data()[99] = 9;
+    bytes.resize(5000);
+    CHECK(bytes.data()[0] == 7);
+    CHECK(bytes.data()[99] == 9);
+    CHECK(bytes.data()[4999] == 0);
+}
+
+TEST_CASE("stored indices reach the receptor as the plain rule clears them: in place, or copied a multiple of 64 bytes on") {
+    uint32_t state = 4242;
+    for (uint32_t bits : {1u, 2u, 4u, 8u}) {
+        for (uint32_t width : Widths()) {
+            const uint64_t pixelBits = uint64_t{width} * bits;
+            const uint32_t rowBytes = static_cast<uint32_t>((pixelBits + 31) / 32 * 4);
+            const uint32_t pixelBytes = static_cast<uint32_t>((pixelBits + 7) / 8);
+            PixelImageInfo info{};
+            info.height = 1000;
+            info.width = static_cast<int32_t>(width);
+            info.pixelRowBytes = static_cast<int32_t>(rowBytes);
+            info.format.pixelKind = kPixelIndexed;
+            info.format.components = 1;
+            info.format.componentBits = static_cast<int16_t>(bits);
+            RowCatcher catcher{{&kCatcherOps}, nullptr, {}};
+            bmp::RowDelivery delivery(&catcher.iface, info, {bits, 0, 0, 0, 0}, kRowsTopDown);
+            for (uint32_t offset = 0; offset < 67; offset += 3) {
+                for (bool junk : {false, true}) {
+                    CAPTURE(bits);
+                    CAPTURE(width);
+                    CAPTURE(offset);
+                    CAPTURE(junk);
+                    // The stored row at `offset` in a buffer that ends with it.
+                    Bytes stored(offset + rowBytes);
+                    uint8_t* row = stored.data() + offset;
+                    for (uint32_t i = 0; i < rowBytes; ++i)
+                        row[i] = i < pixelBytes || junk ? static_cast<uint8_t>(Random(state)) : 0;
+                    Bytes want(row, row + rowBytes);
+                    if (pixelBits % 8 != 0) want[pixelBytes - 1] &= static_cast<uint8_t>(0xFF00u >> (pixelBits % 8));
+                    for (uint32_t i = pixelBytes; i < rowBytes; ++i) want[i] = 0;
+                    const bool clear = Bytes(row, row + rowBytes) == want;
+                    REQUIRE(delivery.Deliver(row) == kVekOk);
+                    REQUIRE(catcher.bytes == want);
+                    if (clear) CHECK(catcher.at == row);
+                    else CHECK((reinterpret_cast<uintptr_t>(catcher.at) - reinterpret_cast<uintptr_t>(row)) % 64 == 0);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// RLE streams decoded a pixel at a time, as the grammar reads: the rows of
+// palette indices, one byte a pixel, every pixel the codes do not reach 0.
+struct PlainRle {
+    uint32_t bits, width, height;
+    std::vector<Bytes> rows;
+    Bytes row;
+    uint32_t x = 0;
+
+    bool done() const { return rows.size() >= height; }
+    void Pixel(uint32_t index) {
+        if (x < width) row[x++] = static_cast<uint8_t>(index);
+    }
+    void EndRow() {
+        if (done()) return;
+        rows.push_back(row);
+        row.assign(width, 0);
+        x = 0;
+    }
+    std::vector<Bytes> Decode(const Bytes& s) {
+        row.assign(width, 0);
+        for (size_t at = 0; at + 1 < s.size() && !done(); at += 2) {
+            const uint32_t a = s[at], b = s[at + 1];
+            if (a != 0) {
+                for (uint32_t i = 0; i < a; ++i) Pixel(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 15));
+            } else if (b == 0) {
+                EndRow();
+            } else if (b == 1) {
+                while (!done()) EndRow();
+            } else if (b == 2) {
+                const uint32_t column = x, dx = s[at + 2], dy = s[at + 3];
+                for (uint32_t i = 0; i < dy; ++i) EndRow();
+                x = std::min(column + dx, width);
+                at += 2;
+            } else {
+                const uint32_t dataBytes = bits == 8 ? b : (b + 1) / 2;
+                for (uint32_t i = 0; i < b; ++i)
+                    Pixel(bits == 8 ? s[at + 2 + i] : (i % 2 == 0 ? s[at + 2 + i / 2] >> 4 : s[at + 2 + i / 2] & 15));
+                at += dataBytes + dataBytes % 2;
+            }
+        }
+        return rows;
+    }
+};
+
+// A stream of random codes: runs and literal runs of every length from
+// every column (often past the row's end), moves, ends of line, and an end
+// of bitmap.
+Bytes RandomRle(uint32_t bits, uint32_t& state) {
+    Bytes s;
+    for (int codes = 0; codes < 40; ++codes) {
+        const uint32_t pick = Random(state) % 16;
+        if (pick < 7) {
+            s.push_back(static_cast<uint8_t>(1 + Random(state) % (pick < 4 ? 9 : 255)));
+            s.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (pick < 13) {
+            const uint32_t count = 3 + Random(state) % (pick < 10 ? 14 : 253);
+            const uint32_t dataBytes = bits == 8 ? count : (count + 1) / 2;
+            s.push_back(0);
+            s.push_back(static_cast<uint8_t>(count));
+            for (uint32_t i = 0; i < dataBytes + dataBytes % 2; ++i) s.push_back(static_cast<uint8_t>(Random(state)));
+        } else if (pick == 13) {
+            s.insert(s.end(), {0, 2, static_cast<uint8_t>(Random(state) % 9), static_cast<uint8_t>(Random(state) % 2)});
+        } else {
+            s.insert(s.end(), {0, 0});
+        }
+    }
+    s.insert(s.end(), {0, 1});
+    return s;
+}
+
+struct RleRows : bmp::RleRowOutput {
+    explicit RleRows(size_t bytes) : rowBytes(bytes) {}
+    VekResult Row(const uint8_t* row) override {
+        rows.emplace_back(row, row + rowBytes);
+        return kVekOk;
+    }
+    VekResult SameRowAgain() override {
+        rows.push_back(rows.back());
+        return kVekOk;
+    }
+    size_t rowBytes;
+    std::vector<Bytes> rows;
+};
+
+}  // namespace
+
+TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of the plain decoder, whole or in pieces") {
+    uint32_t state = 2024;
+    std::vector<uint32_t> colours(256);
+    for (uint32_t& c : colours) c = Random(state) & 0xFFFFFFu;
+    for (uint32_t bits : {4u, 8u}) {
+        for (uint32_t width : Widths()) {
+            for (int stream = 0; stream < 4; ++stream) {
+                const Bytes rle = RandomRle(bits, state);
+                const uint32_t height = 3;
+                PlainRle plain{bits, width, height, {}, {}, 0};
+                const std::vector<Bytes> indices = plain.Decode(rle);
+                // The plain rows packed as the decoder packs them, and as RGB.
+                const size_t packedBytes = (size_t{width} * bits + 31) / 32 * 4, rgbBytes = (size_t{width} * 3 + 3) / 4 * 4;
+                std::vector<Bytes> packed, rgb;
+                for (const Bytes& r : indices) {
+                    Bytes p(packedBytes, 0), c(rgbBytes, 0);
+                    for (uint32_t i = 0; i < width; ++i) {
+                        if (bits == 8) p[i] = r[i];
+                        else p[i / 2] = static_cast<uint8_t>(p[i / 2] | (r[i] << (i % 2 == 0 ? 4 : 0)));
+                        for (uint32_t k = 0; k < 3; ++k) c[3 * i + k] = static_cast<uint8_t>(colours[r[i]] >> (8 * k));
+                    }
+                    packed.push_back(p);
+                    rgb.push_back(c);
+                }
+                for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
+                    for (bool asRgb : {false, true}) {
+                        CAPTURE(bits);
+                        CAPTURE(width);
+                        CAPTURE(stream);
+                        CAPTURE(piece);
+                        CAPTURE(asRgb);
+                        RleRows out(asRgb ? rgbBytes : packedBytes);
+                        bmp::RleDecodeState decoder(bits, width, height, out, asRgb ? colours.data() : nullptr);
+                        VekResult result = kVekOk;
+                        for (size_t at = 0; at < rle.size() && result == kVekOk && !decoder.done();) {
+                            const size_t n = piece == 0 ? rle.size() - at : std::min(piece, rle.size() - at);
+                            result = decoder.Feed(rle.data() + at, n);
+                            at += n;
+                        }
+                        if (result == kVekOk) result = decoder.Finish();
+                        REQUIRE(result == kVekOk);
+                        CHECK(out.rows == (asRgb ? rgb : packed));
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {

@@ -72,13 +72,15 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
     };
     const std::vector<int32_t> rgba = {kPixelRGBA, kPixelRGB};
     const std::vector<int32_t> rgbThenRgba = {kPixelRGB, kPixelRGBA};  // 24 bits: RGBA with alpha 255 second
+    // Palette images: indices first, then RGB, then RGBA with alpha 255.
+    const std::vector<int32_t> palette = {kPixelIndexed, kPixelRGB, kPixelRGBA};
     const std::vector<uint32_t> noAlpha = {0xFF0000, 0xFF00, 0xFF, 0};
     const Row rows[] = {
-        {1, 2, 40, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {4, -2, 40, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
-        {8, 2, 12, {kPixelIndexed, kPixelRGB}, kRowsBottomUp}, {16, 2, 40, {kPixelRGB}, kRowsBottomUp},
+        {1, 2, 40, palette, kRowsBottomUp},     {4, -2, 40, palette, kRowsTopDown},
+        {8, 2, 12, palette, kRowsBottomUp},     {16, 2, 40, {kPixelRGB}, kRowsBottomUp},
         {24, -2, 40, rgbThenRgba, kRowsTopDown},               {32, 2, 40, rgba, kRowsBottomUp},
         // An alpha mask held in the header decides; without one, the 40-byte rules.
-        {8, -2, 124, {kPixelIndexed, kPixelRGB}, kRowsTopDown},
+        {8, -2, 124, palette, kRowsTopDown},
         {16, 2, 108, rgba, kRowsBottomUp, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}},
         {16, 2, 124, {kPixelRGB}, kRowsBottomUp, 3, {0xF800, 0x07E0, 0x001F, 0}},
         {16, 2, 124, {kPixelRGB}, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},  // alpha outside the pixel
@@ -87,7 +89,7 @@ TEST_CASE("the offer follows the bit count, the size and the stored row order") 
         {32, 2, 52, rgba, kRowsBottomUp, 3, {0xFF0000, 0xFF00, 0xFF}},
         {24, 2, 124, rgbThenRgba, kRowsBottomUp, 0, {0, 0, 0, 0xFF000000}},
         {32, -2, 64, rgba, kRowsTopDown},
-        {8, 2, 16, {kPixelIndexed, kPixelRGB}, kRowsBottomUp},
+        {8, 2, 16, palette, kRowsBottomUp},
     };
     for (const Row& row : rows) {
         CAPTURE(row.bits);
@@ -217,6 +219,9 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
         {"2-bit RGB", two, kPixelRGB, "010101020202030303040404040404"},
         {"4-bit indexed", four, kPixelIndexed, "0f10"},
         {"4-bit RGB", four, kPixelRGB, "00ff00ff007f11ee08"},
+        {"4-bit RGBA", four, kPixelRGBA, "00ff00ffff007fff11ee08ff"},
+        {"1-bit RGBA", one, kPixelRGBA,
+         "ffffffff000000ffffffffff000000ff000000ff000000ff000000ff000000ff000000ffffffffff"},
         {"16-bit 5-5-5", rgb16, kPixelRGB, "ffffff080808"},
         {"16-bit 5-6-5 fields", rgb565, kPixelRGB, "00ff00ff0000"},
         {"24-bit", rgb24, kPixelRGB, "030201"},
@@ -518,7 +523,7 @@ TEST_CASE("the stream request, the receptor id check, and two reads on one insta
     CheckBalanced(env);
 }
 
-TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
+TEST_CASE("RLE through the module: indexed, RGB and RGBA rows, every row delivered") {
     BmpFields bmpFields;
     bmpFields.width = 3;
     bmpFields.height = 3;
@@ -527,15 +532,25 @@ TEST_CASE("RLE through the module: indexed and RGB rows, every row delivered") {
     bmpFields.palette = Gray(256);
     // Bottom row 5 5 5; then a move to column 1 one row on; pixel 7; end.
     bmpFields.pixels = {3, 5, 0, 0, 0, 2, 1, 1, 1, 7, 0, 1};
-    for (int32_t kind : {kPixelIndexed, kPixelRGB}) {
+    for (int32_t kind : {kPixelIndexed, kPixelRGB, kPixelRGBA}) {
         CAPTURE(kind);
         HostSession session;
         ReceptorPlan plan;
         plan.preferKind = kind;
         auto outcome = Read(session, fixtures::BuildBmp(bmpFields), plan);
         REQUIRE(outcome.result == kVekOk);
+        CHECK(outcome.image.kind == kind);
         CHECK(outcome.receptor->rowIndices() == std::vector<int32_t>{2, 1, 0});
         refhost::Image rgb = refhost::ToRGB(outcome.image);
+        if (kind == kPixelRGBA) {
+            // The same colours, each followed by an opaque alpha byte.
+            Bytes colours;
+            for (size_t i = 0; i < rgb.pixels.size(); i += 4) {
+                colours.insert(colours.end(), rgb.pixels.begin() + i, rgb.pixels.begin() + i + 3);
+                CHECK(rgb.pixels[i + 3] == 255);
+            }
+            rgb.pixels = colours;
+        }
         CHECK(Hex(rgb.pixels) == "00ff0007f80300ff0000ff0000ff0000ff0005fa0205fa0205fa02");
         CheckBalanced(session.env);
     }

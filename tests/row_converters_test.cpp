@@ -153,6 +153,36 @@ TEST_CASE("16-bit fields: widened by repeating bits, wider ones keep their top 8
     CHECK(Unpack16({0x0F00}, 0x0F0F, 0, 0) == Bytes{0, 0, 0});
 }
 
+TEST_CASE("a 16-bit field of any width at any place: its bits repeated from the top, or its top 8 bits") {
+    Bytes every(2 * 65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        every[2 * v] = static_cast<uint8_t>(v);
+        every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    Bytes out(3 * 65536);
+    for (uint32_t width = 1; width <= 16; ++width) {
+        for (uint32_t shift = 0; shift + width <= 16; ++shift) {
+            CAPTURE(width);
+            CAPTURE(shift);
+            const uint32_t mask = ((1u << width) - 1) << shift;
+            bmp::UnpackMasked16ToRGB(out.data(), every.data(), 65536, mask, 0, 0);
+            uint32_t wrong = 0;
+            for (uint32_t v = 0; v < 65536 && wrong == 0; ++v) {
+                const uint32_t field = (v & mask) >> shift;
+                // Output bit 7 - i is field bit width - 1 - (i mod width), for
+                // narrow fields; wide ones keep their top 8 bits.
+                uint32_t want = 0;
+                for (uint32_t i = 0; i < 8; ++i) {
+                    const uint32_t bit = width >= 8 ? width - 1 - i : width - 1 - i % width;
+                    want |= ((field >> bit) & 1u) << (7 - i);
+                }
+                if (out[3 * v] != want || out[3 * v + 1] != 0 || out[3 * v + 2] != 0) wrong = v + 1;
+            }
+            CHECK(wrong == 0);  // one more than the first value that came out wrong
+        }
+    }
+}
+
 TEST_CASE("16-bit fields with alpha: 1-5-5-5, 4-4-4-4, and alpha masks no writer would choose") {
     CHECK(Unpack16Rgba({0xFFFF, 0x7FFF, 0x8421}, 0x7C00, 0x03E0, 0x001F, 0x8000) ==
           Bytes{255, 255, 255, 255, 255, 255, 255, 0, 8, 8, 8, 255});

@@ -6,6 +6,7 @@
 #include "refhost/read_bmp.h"
 #include "refhost/stream_host.h"
 #include "tool/bmp_metadata.h"
+#include "tool/image_files.h"
 #include "tool/interruption.h"
 #include "tool/platform.h"
 #include "tool/refusal_reason.h"
@@ -23,7 +24,29 @@
 namespace tool {
 namespace {
 
-// The receptor's image (rows of packed indices or RGB/RGBA) as the tool's.
+// Packed indices of `bits` bits, rows of `packedBytes`, unpacked to one byte
+// each in the same buffer: from the last row and the last pixel back, so
+// that every index is read before its place is written. The highest index.
+unsigned UnpackIndicesInPlace(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t bits,
+                              size_t packedBytes) {
+    const size_t w = static_cast<size_t>(width);
+    pixels.resize(w * static_cast<size_t>(height));
+    unsigned highest = 0;
+    for (int32_t y = height - 1; y >= 0; --y) {
+        const uint8_t* in = pixels.data() + packedBytes * static_cast<size_t>(y);
+        uint8_t* out = pixels.data() + w * static_cast<size_t>(y);
+        for (size_t x = w; x-- > 0;) {
+            const size_t bit = x * static_cast<size_t>(bits);
+            const unsigned index = (in[bit / 8] >> (8 - bits - static_cast<int32_t>(bit % 8))) & ((1u << bits) - 1);
+            out[x] = static_cast<uint8_t>(index);
+            highest = std::max(highest, index);
+        }
+    }
+    return highest;
+}
+
+// The receptor's image (rows of packed indices or RGB/RGBA) as the tool's,
+// in the same buffer.
 Image FromReceptorImage(refhost::Image& decoded, bool explicitAlpha) {
     Image image;
     image.width = decoded.width;
@@ -31,19 +54,9 @@ Image FromReceptorImage(refhost::Image& decoded, bool explicitAlpha) {
     const size_t pixels = image.pixelCount();
     if (decoded.kind == kPixelIndexed) {
         image.channels = 1;
-        image.pixels.resize(pixels);
-        const int32_t bits = decoded.componentBits;
-        unsigned highest = 0;
-        for (int32_t y = 0; y < decoded.height; ++y) {
-            const uint8_t* in = decoded.row(y);
-            uint8_t* out = &image.pixels[static_cast<size_t>(y) * decoded.width];
-            for (int32_t x = 0; x < decoded.width; ++x) {
-                int64_t bit = int64_t{x} * bits;
-                unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                out[x] = static_cast<uint8_t>(index);
-                highest = std::max(highest, index);
-            }
-        }
+        const unsigned highest = UnpackIndicesInPlace(decoded.pixels, decoded.width, decoded.height,
+                                                      decoded.componentBits, decoded.rowBytes());
+        image.pixels = std::move(decoded.pixels);
         for (unsigned i = 0; i <= highest && 3 * i + 2 < decoded.palette.size(); ++i)
             image.palette.push_back({decoded.palette[3 * i], decoded.palette[3 * i + 1], decoded.palette[3 * i + 2]});
         return image;
@@ -136,10 +149,16 @@ VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const 
     return result;
 }
 
-bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Image* image, JobProgress* progress,
-               std::string* error) {
+bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, ImageWriter& writer,
+                 JobProgress* progress, Image* described, std::string* error) {
     refhost::Environment env(module, kToolFileNames);
+    // What the headers say beyond the pixels, read before the pixels, so that
+    // rows can be written as they come.
+    BmpMetadata metadata = MetadataOf(input);
     refhost::ReceptorPlan plan;
+    // The tool's own limit, not the reference receptor's; an image that
+    // cannot be held fails as out of memory.
+    plan.maxImageBytes = 4 * kMaxImagePixels;
     if (progress != nullptr) {
         plan.onRow = [progress](int64_t rows, int32_t height) {
             progress->total.store(static_cast<uint64_t>(height));
@@ -147,6 +166,24 @@ bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Ima
         };
     }
     plan.stopRequested = &StopRequested;
+    // Rows of a top-down file of colours whose kind the header settles go to
+    // the writer as they arrive; anything else is assembled first.
+    bool streaming = false;
+    std::string writeError;
+    plan.keepPixelsFor = [&](const PixelImageInfo& info, int32_t order) {
+        const int32_t kind = info.format.pixelKind;
+        streaming = order == kRowsTopDown && (kind == kPixelRGB || (kind == kPixelRGBA && metadata.explicitAlpha));
+        if (!streaming) return true;
+        described->width = info.width;
+        described->height = info.height;
+        described->channels = kind == kPixelRGBA ? 4 : 3;
+        described->metadata = metadata.image;
+        if (!writer.Begin(*described, &writeError) && writeError.empty()) writeError = "cannot write the image";
+        return false;
+    };
+    plan.takeRow = [&](int32_t, const uint8_t* pixels) {
+        return !streaming || (writeError.empty() && writer.Row(pixels, &writeError));
+    };
     refhost::Image decoded;
     refhost::ReadOutcome outcome = input.inMemory
                                        ? refhost::ReadBmp(env, refhost::MakeMemoryFile(input.bytes), plan, &decoded)
@@ -155,21 +192,25 @@ bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Ima
         *error = "interrupted";
         return false;
     }
+    if (!writeError.empty()) {
+        *error = writeError;
+        return false;
+    }
     if (outcome.result != kVekOk) {
-        std::vector<uint8_t> bytes;
-        std::string readError;
-        if (input.inMemory) *error = RefusalReason(input.bytes, outcome.result);
-        else *error = ReadWholeFile(input.name, &bytes, &readError) ? RefusalReason(bytes, outcome.result) : readError;
+        // Only the headers are read again, to say why.
+        *error = input.inMemory ? RefusalReason(input.bytes, outcome.result)
+                                : RefusalReasonOfFile(input.name, outcome.result);
         return false;
     }
     if (!env.Report().empty()) {
         *error = Unbalanced(env);
         return false;
     }
-    BmpMetadata metadata = MetadataOf(input);
-    *image = FromReceptorImage(decoded, metadata.explicitAlpha);
-    image->metadata = std::move(metadata.image);
-    return true;
+    if (streaming) return writer.End(error);
+    Image image = FromReceptorImage(decoded, metadata.explicitAlpha);
+    image.metadata = std::move(metadata.image);
+    *described = image.Header();
+    return WriteWholeImage(writer, image, error);
 }
 
 bool EncodeBmp(const refhost::ModuleLibrary& module, Image image, const EncodeSettings& settings,

@@ -6,6 +6,7 @@
 #include "refhost/module_library.h"
 #include "tool/batch.h"
 #include "tool/image.h"
+#include "tool/image_writer.h"
 #include "tool/input_file.h"
 #include "tool/output_file.h"
 
@@ -13,12 +14,16 @@
 
 namespace tool {
 
-// Reads a BMP into `image` with what its headers say beyond the pixels
-// (resolution, colour space, profile): indexed files keep their palette; a
-// 32-bit file whose fourth bytes are all zero and whose header names no
-// alpha mask comes out opaque (RGB), as that byte is unused there.
-bool DecodeBmp(const refhost::ModuleLibrary& module, const InputFile& input, Image* image, JobProgress* progress,
-               std::string* error);
+// Reads a BMP and writes its image with `writer`, with what its headers say
+// beyond the pixels (resolution, colour space, profile): indexed files keep
+// their palette; a 32-bit file whose fourth bytes are all zero and whose
+// header names no alpha mask comes out opaque (RGB), as that byte is unused
+// there. A top-down file of colours the header settles is written row by row
+// as the module delivers it, holding no image; any other is assembled first,
+// once (a bottom-up file's rows come bottom row first), and written from
+// there. `described` gets the image's size, kind and palette, not its pixels.
+bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, ImageWriter& writer,
+                 JobProgress* progress, Image* described, std::string* error);
 
 struct EncodeSettings {
     int32_t depth = 3;            // kDepth8 .. kDepth32Alpha

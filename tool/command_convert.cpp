@@ -100,13 +100,17 @@ protected:
         InputFile input;
         Image image;
         std::string error;
-        if (!OpenInput(job.input, false, &input, &error) || !DecodeBmp(module_, input, &image, &progress, &error))
-            return JobResult::Failed(error);
-        std::vector<uint8_t> bytes;
+        if (!OpenInput(job.input, false, &input, &error)) return JobResult::Failed(error);
+        // The output is written as the image is decoded.
         PendingOutput output(job.output);
-        if (!EncodeImageBytes(format_, image, &bytes, &error) || !output.WriteAll(bytes, &error) ||
-            !output.Commit(&error))
-            return JobResult::Failed(error);
+        OutputSink sink(output);
+        std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_, sink);
+        if (!sink.Open(&error)) return JobResult::Failed(error);
+        if (!DecodeBmpTo(module_, input, *writer, &progress, &image, &error)) {
+            const std::string failure = sink.WriteFailure();
+            return JobResult::Failed(failure.empty() ? error : failure);
+        }
+        if (!sink.Finish(&error) || !output.Commit(&error)) return JobResult::Failed(error);
         JobResult result;
         result.detail = Describe(image);
         return result;

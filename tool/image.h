@@ -27,6 +27,17 @@ struct Image {
     std::vector<uint8_t> paletteAlpha;            // alpha of the first entries (a PNG's tRNS); may be empty
     ImageMetadata metadata;
 
+    // Everything but the pixels.
+    Image Header() const {
+        Image header;
+        header.width = width;
+        header.height = height;
+        header.channels = channels;
+        header.palette = palette;
+        header.paletteAlpha = paletteAlpha;
+        header.metadata = metadata;
+        return header;
+    }
     size_t rowBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(channels); }
     size_t pixelCount() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
     bool indexed() const { return channels == 1; }

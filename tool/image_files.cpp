@@ -1,5 +1,6 @@
 #include "tool/image_files.h"
 
+#include "tool/image_writer.h"
 #include "tool/sample_scaling.h"
 
 #include <algorithm>
@@ -119,27 +120,6 @@ bool DecodePnm(const std::vector<uint8_t>& bytes, Image* image, std::string* err
     return true;
 }
 
-bool EncodePnm(ImageFormat format, const Image& source, std::vector<uint8_t>* bytes) {
-    Image expanded;
-    if (source.indexed()) expanded = ExpandPalette(source, format == ImageFormat::Pam);
-    const Image& image = source.indexed() ? expanded : source;
-    char header[160];
-    if (format == ImageFormat::Ppm)
-        std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", image.width, image.height);
-    else
-        std::snprintf(header, sizeof header, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
-                      image.width, image.height, image.channels, image.channels == 4 ? "RGB_ALPHA" : "RGB");
-    bytes->assign(header, header + std::strlen(header));
-    if (format == ImageFormat::Ppm && image.channels == 4) {
-        bytes->reserve(bytes->size() + image.pixelCount() * 3);
-        for (size_t i = 0; i < image.pixels.size(); i += 4)
-            bytes->insert(bytes->end(), &image.pixels[i], &image.pixels[i] + 3);
-    } else {
-        bytes->insert(bytes->end(), image.pixels.begin(), image.pixels.end());
-    }
-    return true;
-}
-
 std::string LowerExtension(const std::string& path) {
     size_t dot = path.find_last_of('.');
     size_t slash = path.find_last_of("/\\");
@@ -202,12 +182,14 @@ bool DecodeImageBytes(const std::vector<uint8_t>& bytes, Image* image, std::stri
 }
 
 bool EncodeImageBytes(ImageFormat format, const Image& image, std::vector<uint8_t>* bytes, std::string* error) {
-    switch (format) {
-        case ImageFormat::Png: return EncodePng(image, bytes, error);
-        case ImageFormat::Ppm:
-        case ImageFormat::Pam: return EncodePnm(format, image, bytes);
-        default: *error = "the output must be .png, .ppm or .pam"; return false;
+    bytes->clear();
+    MemorySink sink(bytes);
+    std::unique_ptr<ImageWriter> writer = MakeImageWriter(format, sink);
+    if (!writer) {
+        *error = "the output must be .png, .ppm or .pam";
+        return false;
     }
+    return WriteWholeImage(*writer, image, error);
 }
 
 Image ExpandPalette(const Image& image, bool keepAlpha) {

@@ -1,6 +1,6 @@
 // The image files the tool converts BMPs to and from: PNG, PPM/PGM (binary
-// P6/P5) and PAM (P7), decoded from bytes in memory and encoded into memory,
-// so that files, pipes and standard streams all take the same road.
+// P6/P5) and PAM (P7), decoded from bytes in memory, and encoded into memory
+// or row by row (tool/image_writer.h).
 #pragma once
 
 #include "tool/image.h"
@@ -25,9 +25,8 @@ bool DecodeImageBytes(const std::vector<uint8_t>& bytes, Image* image, std::stri
 // a palette PNG, or RGB for PPM and PAM.
 bool EncodeImageBytes(ImageFormat format, const Image& image, std::vector<uint8_t>* bytes, std::string* error);
 
-// The PNG codec of the platform's build.
+// The PNG reader of the platform's build (its writer: MakePngWriter).
 bool DecodePng(const std::vector<uint8_t>& bytes, Image* image, std::string* error);
-bool EncodePng(const Image& image, std::vector<uint8_t>* bytes, std::string* error);
 
 // An indexed image as RGB (or RGBA when its palette has transparent entries
 // and `keepAlpha` is set).

@@ -71,6 +71,46 @@ bool PendingOutput::Commit(std::string* error) {
     return true;
 }
 
+OutputSink::~OutputSink() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool OutputSink::Open(std::string* error) {
+    if (output_.direct()) return true;
+    if (!output_.Begin(error)) return false;
+    file_ = platform::OpenFile(output_.temporaryPath(), "wb");
+    if (file_ != nullptr) return true;
+    *error = output_.target() + ": cannot create the file: " + platform::LastError();
+    return false;
+}
+
+bool OutputSink::Write(const uint8_t* data, size_t size) {
+    if (!failure_.empty()) return false;
+    if (file_ == nullptr) {
+        gathered_.insert(gathered_.end(), data, data + size);
+        return true;
+    }
+    if (std::fwrite(data, 1, size, file_) == size) return true;
+    failure_ = platform::LastError();
+    return false;
+}
+
+bool OutputSink::Finish(std::string* error) {
+    if (file_ == nullptr) return failure_.empty() && output_.WriteAll(gathered_, error);
+    bool ok = failure_.empty();
+    if (ok && std::fflush(file_) != 0) {
+        ok = false;
+        failure_ = platform::LastError();
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        failure_ = platform::LastError();
+    }
+    file_ = nullptr;
+    if (!ok) *error = output_.target() + ": cannot write the file: " + failure_;
+    return ok;
+}
+
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
                     const std::string& shownAs) {
     const std::string& name = shownAs.empty() ? path : shownAs;

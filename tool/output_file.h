@@ -7,8 +7,10 @@
 // whole file at once, when it is complete.
 #pragma once
 
+#include "tool/image_writer.h"
 #include "tool/interruption.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,34 @@ private:
     bool direct_ = false;
     bool committed_ = false;
     interruption::Temporary registration_;
+};
+
+// The bytes of an output as a writer makes them: into the temporary file as
+// they come, so that no whole copy of the file is held in memory; for a
+// direct output, gathered and written whole by Finish.
+class OutputSink : public ByteSink {
+public:
+    explicit OutputSink(PendingOutput& output) : output_(output) {}
+    ~OutputSink() override;
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+
+    // Before the first Write: claims and creates the temporary file.
+    bool Open(std::string* error);
+    bool Write(const uint8_t* data, size_t size) override;
+    // Every byte on its way: the file flushed and closed, or the gathered
+    // bytes written. The reason of the first failure in *error.
+    bool Finish(std::string* error);
+    // Why a Write failed, in the target's words; empty while none has.
+    std::string WriteFailure() const {
+        return failure_.empty() ? failure_ : output_.target() + ": cannot write the file: " + failure_;
+    }
+
+private:
+    PendingOutput& output_;
+    std::FILE* file_ = nullptr;
+    std::vector<uint8_t> gathered_;
+    std::string failure_;  // the system's words for the first failed write
 };
 
 // Writes `bytes` as the whole of `path`; false with the system's reason,

@@ -4,11 +4,14 @@
 // and 16-bit samples are rounded to 8 bits. Only a file that says its
 // samples are linear light gets the sRGB curve; nothing else is converted.
 #include "tool/image_files.h"
+#include "tool/image_writer.h"
 #include "tool/sample_scaling.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +45,6 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     input->at += count;
 }
 
-void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + count);
-}
-void FlushMemory(png_structp) {}
 
 // What a file's header and colour chunks say, and how its rows are read.
 struct ReadPlan {
@@ -214,50 +212,161 @@ void WriteMetadata(png_structp png, png_infop info, const ImageMetadata& metadat
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
 }
 
-}  // namespace
+void WriteToSink(png_structp png, png_bytep data, png_size_t count) {
+    if (!static_cast<ByteSink*>(png_get_io_ptr(png))->Write(data, count)) png_error(png, "the output cannot be written");
+}
 
-bool EncodePng(const Image& image, std::vector<uint8_t>* bytes, std::string* error) {
+// Counts the bytes it is given, for sample encodings.
+class CountingSink : public ByteSink {
+public:
+    bool Write(const uint8_t*, size_t size) override {
+        bytes += size;
+        return true;
+    }
+    size_t bytes = 0;
+};
+
+// One PNG being written: libpng's structures, made by the constructor
+// (null when memory runs out) and destroyed once.
+struct PngWrite {
     PngErrors errors;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, &OnError, &OnWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PngWrite() {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, &OnError, &OnWarning);
+        info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    }
+    ~PngWrite() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
+    PngWrite(const PngWrite&) = delete;
+    PngWrite& operator=(const PngWrite&) = delete;
+};
+
+// The header's chunks before the rows, and the compression: zlib's run-length
+// strategy, or libpng's default (level 6, filtered).
+void Describe(png_structp png, png_infop info, const Image& header, const std::vector<png_color>& palette,
+              bool runLength) {
+    png_set_benign_errors(png, 1);
+    // A profile libpng thinks odd is still the file's own: kept as it is.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+    if (runLength) png_set_compression_strategy(png, Z_RLE);
+    const auto width = static_cast<png_uint_32>(header.width), height = static_cast<png_uint_32>(header.height);
+    if (header.indexed()) {
+        png_set_IHDR(png, info, width, height, IndexBits(palette.size()), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        if (!header.paletteAlpha.empty())
+            png_set_tRNS(png, info, header.paletteAlpha.data(),
+                         static_cast<int>(std::min(header.paletteAlpha.size(), palette.size())), nullptr);
+    } else {
+        png_set_IHDR(png, info, width, height, 8, header.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    }
+}
+
+// The bytes of the sample rows alone as a PNG of the header's kind.
+size_t SampleBytes(const Image& header, const std::vector<png_color>& palette,
+                   const std::vector<const uint8_t*>& rows, bool runLength) {
+    PngWrite write;
+    CountingSink counted;
+    if (write.info == nullptr) return 0;
+    Image sample = header;
+    sample.height = static_cast<int32_t>(rows.size());
+    if (setjmp(png_jmpbuf(write.png)) != 0) return SIZE_MAX;
+    png_set_write_fn(write.png, &counted, &WriteToSink, nullptr);
+    Describe(write.png, write.info, sample, palette, runLength);
+    png_write_info(write.png, write.info);
+    if (header.indexed()) png_set_packing(write.png);
+    for (const uint8_t* row : rows) png_write_row(write.png, row);
+    png_write_end(write.png, nullptr);
+    return counted.bytes;
+}
+
+// The rows libpng compresses, measured (bench/png_settings): after the
+// adaptive filters, zlib's run-length strategy makes photographs about as
+// small as level 6 does, four times faster, and no larger than Pillow's; on
+// images whose channels repeat each other (grey kept as RGB) it makes them
+// half as large again. The rows chosen as the sample decide: run length
+// unless it comes out more than 2 % larger.
+class LibpngWriter : public ImageWriter {
+public:
+    explicit LibpngWriter(ByteSink& sink) : sink_(sink) {}
+
+    void Sample(const std::vector<const uint8_t*>& rows) override {
+        if (!chosen_ && !rows.empty()) Choose(rows);
+    }
+
+    bool Begin(const Image& header, std::string* error) override {
+        header_ = header.Header();
+        for (const auto& entry : header.palette) palette_.push_back({entry[0], entry[1], entry[2]});
+        if (write_.info == nullptr) return Fail("out of memory", error);
+        return true;
+    }
+
+    bool Row(const uint8_t* row, std::string* error) override {
+        if (!started_) {
+            // Held until enough rows have come to choose the compression from.
+            held_.emplace_back(row, row + header_.rowBytes());
+            if (!chosen_ && held_.size() < kSampleRows) return true;
+            return Start(error);
+        }
+        if (setjmp(png_jmpbuf(write_.png)) != 0) return Fail(write_.errors.message, error);
+        png_write_row(write_.png, row);
+        return true;
+    }
+
+    bool End(std::string* error) override {
+        if (!started_ && !Start(error)) return false;
+        if (setjmp(png_jmpbuf(write_.png)) != 0) return Fail(write_.errors.message, error);
+        png_write_end(write_.png, nullptr);
+        return true;
+    }
+
+private:
+    static constexpr size_t kSampleRows = 64;
+
+    void Choose(const std::vector<const uint8_t*>& rows) {
+        const size_t runs = SampleBytes(header_, palette_, rows, true);
+        const size_t deflate = SampleBytes(header_, palette_, rows, false);
+        runLength_ = runs <= deflate + deflate / 50;
+        chosen_ = true;
+    }
+
+    // The header's chunks, then the rows held so far.
+    bool Start(std::string* error) {
+        if (!chosen_) {
+            std::vector<const uint8_t*> rows;
+            for (const auto& row : held_) rows.push_back(row.data());
+            if (!rows.empty()) Choose(rows);
+        }
+        started_ = true;
+        if (setjmp(png_jmpbuf(write_.png)) != 0) return Fail(write_.errors.message, error);
+        png_set_write_fn(write_.png, &sink_, &WriteToSink, nullptr);
+        Describe(write_.png, write_.info, header_, palette_, runLength_);
+        WriteMetadata(write_.png, write_.info, header_.metadata);
+        png_write_info(write_.png, write_.info);
+        if (header_.indexed()) png_set_packing(write_.png);
+        for (const auto& row : held_) png_write_row(write_.png, row.data());
+        held_.clear();
+        held_.shrink_to_fit();
+        return true;
+    }
+
+    static bool Fail(const char* message, std::string* error) {
+        *error = std::string("cannot make the PNG: ") + message;
         return false;
     }
-    bytes->clear();
-    std::vector<png_color> palette;
-    for (const auto& entry : image.palette) palette.push_back({entry[0], entry[1], entry[2]});
-    volatile bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, bytes, &WriteToMemory, &FlushMemory);
-        // A profile libpng thinks odd is still the file's own: kept as it is.
-        png_set_benign_errors(png, 1);
-        png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
-        const auto width = static_cast<png_uint_32>(image.width), height = static_cast<png_uint_32>(image.height);
-        if (image.indexed()) {
-            png_set_IHDR(png, info, width, height, IndexBits(palette.size()), PNG_COLOR_TYPE_PALETTE,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-            png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-            if (!image.paletteAlpha.empty())
-                png_set_tRNS(png, info, image.paletteAlpha.data(),
-                             static_cast<int>(std::min(image.paletteAlpha.size(), palette.size())), nullptr);
-        } else {
-            png_set_IHDR(png, info, width, height, 8, image.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-        }
-        WriteMetadata(png, info, image.metadata);
-        png_write_info(png, info);
-        if (image.indexed()) png_set_packing(png);
-        for (int32_t y = 0; y < image.height; ++y)
-            png_write_row(png, image.pixels.data() + image.rowBytes() * static_cast<size_t>(y));
-        png_write_end(png, nullptr);
-        ok = true;
-    } else {
-        *error = std::string("cannot make the PNG: ") + errors.message;
-    }
-    png_destroy_write_struct(&png, &info);
-    return ok;
-}
+
+    ByteSink& sink_;
+    PngWrite write_;
+    Image header_;
+    std::vector<png_color> palette_;
+    std::vector<std::vector<uint8_t>> held_;
+    bool chosen_ = false, runLength_ = false, started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageWriter> MakePngWriter(ByteSink& sink) { return std::make_unique<LibpngWriter>(sink); }
 
 }  // namespace tool

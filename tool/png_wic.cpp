@@ -5,6 +5,7 @@
 // per index they need, rows with the adaptive filter, and the resolution,
 // an embedded profile or the sRGB tag are kept.
 #include "tool/image_files.h"
+#include "tool/image_writer.h"
 #include "tool/png_chunks.h"
 #include "tool/sample_scaling.h"
 
@@ -334,8 +335,38 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Image* image, std::string* err
     return true;
 }
 
-bool EncodePng(const Image& image, std::vector<uint8_t>* bytes, std::string* error) {
-    return WithFactory(error, [&](IWICImagingFactory* factory) { return Encode(factory, image, bytes, error); });
-}
+namespace {
+
+// The imaging component takes the image whole: the rows are gathered, and
+// the file made and handed on at the end.
+class WicPngWriter : public ImageWriter {
+public:
+    explicit WicPngWriter(ByteSink& sink) : sink_(sink) {}
+    bool Begin(const Image& header, std::string*) override {
+        image_ = header.Header();
+        image_.pixels.reserve(header.rowBytes() * static_cast<size_t>(header.height));
+        return true;
+    }
+    bool Row(const uint8_t* row, std::string*) override {
+        image_.pixels.insert(image_.pixels.end(), row, row + image_.rowBytes());
+        return true;
+    }
+    bool End(std::string* error) override {
+        std::vector<uint8_t> bytes;
+        if (!WithFactory(error, [&](IWICImagingFactory* factory) { return Encode(factory, image_, &bytes, error); }))
+            return false;
+        if (sink_.Write(bytes.data(), bytes.size())) return true;
+        *error = "cannot write the image";
+        return false;
+    }
+
+private:
+    ByteSink& sink_;
+    Image image_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageWriter> MakePngWriter(ByteSink& sink) { return std::make_unique<WicPngWriter>(sink); }
 
 }  // namespace tool

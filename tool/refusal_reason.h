@@ -11,6 +11,8 @@
 namespace tool {
 
 std::string RefusalReason(const std::vector<uint8_t>& file, VekResult result);
+// The same for a file on disk, of which only the headers are read.
+std::string RefusalReasonOfFile(const std::string& path, VekResult result);
 
 // The text of a result code.
 std::string ResultText(VekResult result);

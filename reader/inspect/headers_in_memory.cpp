@@ -1,17 +1,18 @@
 #include "reader/inspect/headers_in_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bmp {
 namespace {
 
-class SpanSource : public HeaderSource {
+// A file read where the parser reads.
+class FileSource : public HeaderSource {
 public:
-    SpanSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    FileSource(const ReadAt& readAt, uint64_t size) : readAt_(readAt), size_(size) {}
     ReadStatus Read(uint8_t* dst, uint32_t count) override {
-        if (position_ > size_ || size_ - position_ < count)
+        if (position_ > size_ || size_ - position_ < count || readAt_(position_, dst, count) != count)
             return ReadStatus::Fail(ReadFault::kTruncated, "file ends early");
-        if (count != 0) std::memcpy(dst, data_ + position_, count);
         position_ += count;
         return ReadStatus::Ok();
     }
@@ -27,18 +28,28 @@ public:
     uint32_t position() const override { return static_cast<uint32_t>(position_); }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
+    const ReadAt& readAt_;
+    uint64_t size_;
+    uint64_t position_ = 0;
 };
 
 }  // namespace
 
-HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
+HeaderParse ParseBmpHeaders(const ReadAt& readAt, uint64_t size) {
     HeaderParse parse;
-    SpanSource source(data, size);
+    FileSource source(readAt, size);
     parse.status = ParseHeaders(source, &parse.info);
     return parse;
+}
+
+HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size) {
+    return ParseBmpHeaders(
+        [data, size](uint64_t offset, uint8_t* out, size_t count) -> size_t {
+            const size_t n = offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+            if (n != 0) std::memcpy(out, data + offset, n);
+            return n;
+        },
+        size);
 }
 
 const char* FaultName(ReadFault fault) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace bmp {
 
@@ -15,6 +16,12 @@ struct HeaderParse {
     BmpHeaderInfo info;
 };
 HeaderParse ParseBmpHeaders(const uint8_t* data, size_t size);
+
+// The same for a file of `size` bytes read piece by piece: `readAt` fills
+// up to `count` bytes from `offset` and returns how many it filled. Only
+// what the parser reads is asked for, never the pixels.
+using ReadAt = std::function<size_t(uint64_t offset, uint8_t* out, size_t count)>;
+HeaderParse ParseBmpHeaders(const ReadAt& readAt, uint64_t size);
 
 // "malformed", "unsupported", "too large", "truncated", ...
 const char* FaultName(ReadFault fault);

@@ -83,7 +83,14 @@ Bytes PadRows(const std::vector<Bytes>& rows) {
     return out;
 }
 
-Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
+namespace {
+
+// Runs where an index repeats at least three times (or the row has fewer
+// than three pixels left), literal runs up to the next such repeat, as
+// `literal` lays them out; an end of line after each row, an end of bitmap.
+template <class Literal>
+Bytes EncodeRle(const uint8_t* indices, uint32_t width, uint32_t height, uint8_t (*runValue)(uint8_t),
+                Literal literal) {
     Bytes out;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = indices + static_cast<size_t>(y) * width;
@@ -93,11 +100,10 @@ Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
             while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
             if (run >= 3 || width - x < 3) {
                 out.push_back(static_cast<uint8_t>(run));
-                out.push_back(row[x]);
+                out.push_back(runValue(row[x]));
                 x += run;
                 continue;
             }
-            // A literal run up to the next repeat of three.
             uint32_t length = 0;
             while (x + length < width && length < 255 &&
                    !(x + length + 2 < width && row[x + length] == row[x + length + 1] &&
@@ -106,8 +112,7 @@ Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
             if (length < 3) length = std::min<uint32_t>(3, width - x);
             out.push_back(0);
             out.push_back(static_cast<uint8_t>(length));
-            out.insert(out.end(), row + x, row + x + length);
-            if (length % 2 != 0) out.push_back(0);
+            literal(out, row + x, length);
             x += length;
         }
         out.push_back(0);
@@ -116,6 +121,26 @@ Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
     out.push_back(0);
     out.push_back(1);
     return out;
+}
+
+}  // namespace
+
+Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height) {
+    return EncodeRle(indices, width, height, [](uint8_t v) { return v; },
+                     [](Bytes& out, const uint8_t* pixels, uint32_t length) {
+                         out.insert(out.end(), pixels, pixels + length);
+                         if (length % 2 != 0) out.push_back(0);
+                     });
+}
+
+Bytes EncodeRle4(const uint8_t* indices, uint32_t width, uint32_t height) {
+    return EncodeRle(indices, width, height, [](uint8_t v) { return static_cast<uint8_t>((v & 15) * 17); },
+                     [](Bytes& out, const uint8_t* pixels, uint32_t length) {
+                         for (uint32_t i = 0; i < length; i += 2)
+                             out.push_back(static_cast<uint8_t>(((pixels[i] & 15) << 4) |
+                                                                (i + 1 < length ? pixels[i + 1] & 15 : 0)));
+                         if ((length + 1) / 2 % 2 != 0) out.push_back(0);
+                     });
 }
 
 namespace {

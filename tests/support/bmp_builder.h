@@ -53,6 +53,9 @@ uint32_t StoredRowBytes(int64_t width, uint32_t bits);
 // order): runs where a value repeats, literal runs elsewhere, an end of line
 // after each row and an end of bitmap.
 Bytes EncodeRle8(const uint8_t* indices, uint32_t width, uint32_t height);
+// The same for RLE4, indices 0 to 15: runs of one index, literal runs of
+// two indices a byte.
+Bytes EncodeRle4(const uint8_t* indices, uint32_t width, uint32_t height);
 
 // Small files of every kind the reader takes, named; the fuzz seed corpus.
 struct NamedFile {

@@ -544,6 +544,108 @@ class Streams(ToolTestCase):
         self.assertLessEqual(calls.count("write"), bmp_bytes // 65536 + 2)
 
 
+class EndToEnd(ToolTestCase):
+    def peak_bytes(self, *args):
+        """Runs the program; its exit status and peak resident size."""
+        process = subprocess.Popen([*PROGRAM, *args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.stderr.close()
+        return os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024
+
+    def big_bmp(self, name, width, height):
+        """A 24-bit BMP of `height` rows (negative: top-down) of one noisy row,
+        written a row at a time; and that row as RGB."""
+        row = bytes((i * 7 + (i // 3) * 13) & 255 for i in range(width * 3))
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * abs(height), 0, 0, 54))
+            f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(row) * abs(height), 2835, 2835, 0, 0))
+            for _ in range(abs(height)):
+                f.write(row)
+        return path, b"".join(row[i:i + 3][::-1] for i in range(0, len(row), 3))
+
+    @unittest.skipIf(EMULATOR, "an emulator's memory is no measure of the program's, and it would take long")
+    def test_a_16384_square_file_decodes_holding_one_copy_of_its_image_and_none_when_top_down(self):
+        # A sanitizer build's shadow memory makes its peak no measure of the program's.
+        sanitized = b"AddressSanitizer" in slurp(PROGRAM[-1])
+        side = 16384
+        image_bytes = side * side * 3
+        for order, height, most in (("bottom-up", side, 1.1 * image_bytes), ("top-down", -side, 0.1 * image_bytes)):
+            source, row = self.big_bmp("big.bmp", side, height)
+            for output in ("big.png", "big.ppm"):
+                with self.subTest(order=order, output=output):
+                    status, peak = self.peak_bytes("decode", source, self.path(output), "-q")
+                    self.assertEqual(status, 0)
+                    if not sanitized:
+                        self.assertLess(peak, most,
+                                        f"peak {peak / 2**20:.0f} MiB for a {image_bytes / 2**20:.0f} MiB image")
+                    with open(self.path(output), "rb") as f:
+                        if output.endswith(".ppm"):
+                            self.assertEqual(f.readline(), b"P6\n")
+                            f.readline(), f.readline()
+                            self.assertEqual(f.read(len(row)), row)  # the top row
+                        else:
+                            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+                    os.remove(self.path(output))
+            os.remove(source)
+        # The PNG holds the pixels.
+        small, row = self.big_bmp("small.bmp", 300, -7)
+        self.assertRun("decode", small, self.path("small.png"))
+        self.assertEqual(Image.open(self.path("small.png")).tobytes(), row * 7)
+
+    def test_a_refused_file_is_read_no_further_than_its_headers(self):
+        # 800 MB claimed and present (sparse), with a compression the module refuses.
+        path = self.path("refused.bmp")
+        with open(path, "wb") as f:
+            f.write(bmp_file(16384, 16384, 24, [b"\0" * 16])[:54])
+            f.truncate(800 * 2**20)
+        with open(path, "r+b") as f:
+            f.seek(30)
+            f.write(struct.pack("<I", 4))  # embedded JPEG
+        log = self.path("calls.log")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,read,pread64,close", "-o", log, *PROGRAM,
+                                 "decode", path, self.path("refused.png")], capture_output=True, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("refused.bmp: unsupported", text(result))
+        with open(log) as f:
+            lines = [re.sub(r"^\d+ +", "", line) for line in f.read().splitlines()]
+        descriptors = set()
+        read = 0
+        for line in lines:
+            opened = re.search(r'openat\(.*refused\.bmp", .*\) = (\d+)$', line)
+            if opened:
+                descriptors.add(opened.group(1))
+            call = re.match(r"(?:read|pread64)\((\d+),.*\) = (\d+)$", line)
+            if call and call.group(1) in descriptors:
+                read += int(call.group(2))
+            closed = re.match(r"close\((\d+)\)", line)
+            if closed:
+                descriptors.discard(closed.group(1))
+        # The headers, read by the module (through the host's stream, which
+        # reads ahead a block) and for the metadata and the message: a few
+        # blocks, never the pixels.
+        self.assertLess(read, 256 * 1024)
+
+    def test_pngs_are_no_larger_than_pillows(self):
+        width, height = 320, 240
+        shape = Image.effect_mandelbrot((width, height), (-2.2, -1.2, 1.0, 1.2), 64)
+        grain = [Image.effect_noise((width, height), 24) for _ in range(3)]
+        colour = Image.merge("RGB", [Image.blend(shape.rotate(120 * c), grain[c], 0.15) for c in range(3)])
+        grey = Image.blend(shape, grain[0], 0.15).convert("RGB")  # a grey photograph kept as RGB
+        drawing = Image.new("RGB", (width, height), "white")
+        drawing.paste((20, 40, 160), (30, 30, 200, 120))
+        drawing.paste((200, 10, 10), (150, 100, 300, 220))
+        for name, picture in (("colour", colour), ("grey", grey), ("drawing", drawing)):
+            with self.subTest(image=name):
+                picture.save(self.path(name + ".bmp"))
+                picture.save(self.path(name + "-pillow.png"))
+                self.assertRun("decode", self.path(name + ".bmp"), self.path(name + ".png"))
+                self.assertEqual(Image.open(self.path(name + ".png")).tobytes(), picture.tobytes())
+                self.assertLessEqual(os.path.getsize(self.path(name + ".png")),
+                                     os.path.getsize(self.path(name + "-pillow.png")))
+
+
 class Options(ToolTestCase):
     def test_version_is_the_project_version(self):
         with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:

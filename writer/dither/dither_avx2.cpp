@@ -21,6 +21,8 @@
 #ifdef BMP_SIMD_X86
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace bmp {
 namespace {
 
@@ -71,19 +73,30 @@ BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// Copies a lane's indices out, exactly: in 32-byte pieces, the last one
-// ending at the lane's end.
+// Copies a lane's indices out, exactly: in pieces of 32, 16, 8 or 4 bytes,
+// the last one ending at the lane's end (overlapping the one before), so
+// that a short lane costs a few stores and not a store a byte.
 BMP_TARGET_AVX2 inline void CopyOut(uint8_t* dst, const uint8_t* staged, uint32_t count) {
-    if (count < 2 * kSteps) {
+    if (count >= 2 * kSteps) {
+        for (uint32_t i = 0; i + 2 * kSteps < count; i += 2 * kSteps)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_load_si256(reinterpret_cast<const __m256i*>(staged + i)));
+        const uint32_t last = count - 2 * kSteps;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + last)));
+    } else if (count >= kSteps) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_load_si128(reinterpret_cast<const __m128i*>(staged)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + count - kSteps),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(staged + count - kSteps)));
+    } else if (count >= 8) {
+        std::memcpy(dst, staged, 8);
+        std::memcpy(dst + count - 8, staged + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(dst, staged, 4);
+        std::memcpy(dst + count - 4, staged + count - 4, 4);
+    } else {
         for (uint32_t i = 0; i < count; ++i) dst[i] = staged[i];
-        return;
     }
-    for (uint32_t i = 0; i + 2 * kSteps < count; i += 2 * kSteps)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_load_si256(reinterpret_cast<const __m256i*>(staged + i)));
-    const uint32_t last = count - 2 * kSteps;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged + last)));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// A byte buffer whose place in its 4096-byte page moves on by 64 bytes each
+// time it is filled anew. glibc's memcpy is many times slower on some
+// processors when the destination lies 1 to 31 bytes past the source modulo
+// the page, and a host copies between its buffers and the module's (its
+// Read into a block, its copy of a delivered row) at distances that stay the
+// same fill after fill when rows are a multiple of 4096 bytes. With the
+// place moving on, those distances sweep the page in steps of 64: whatever
+// the host's layout, at most one fill in 64 can meet the slow range. A
+// buffer that is never moved stays half a page in, about as far as can be
+// from where a host's buffers usually start (at or a little past a page
+// boundary).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace bmp {
+
+class PlacedBytes {
+public:
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kStep = 64;
+
+    // `size` bytes, zero. Throws std::bad_alloc.
+    explicit PlacedBytes(size_t size = 0) { resize(size); }
+
+    // At least `size` bytes: keeps the first min(size, old size), new bytes
+    // are zero. Throws std::bad_alloc.
+    void resize(size_t size) {
+        if (size <= size_) return;
+        std::unique_ptr<uint8_t[]> storage(new uint8_t[size + 2 * kPage]);
+        uint8_t* data = PageOf(storage.get()) + place_;
+        if (size_ != 0) std::memcpy(data, data_, size_);
+        std::memset(data + size_, 0, size - size_);
+        storage_ = std::move(storage);
+        data_ = data;
+        size_ = size;
+    }
+
+    // Moves data() 64 bytes on in its page, for a new fill; the bytes there
+    // are whatever earlier fills left.
+    void MoveOn() {
+        if (size_ == 0) return;
+        const size_t next = (place_ + kStep) % kPage;
+        data_ = data_ - place_ + next;
+        place_ = next;
+    }
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    // The first page boundary at or after `start`; the storage holds two
+    // pages beyond the bytes, so that every place fits.
+    static uint8_t* PageOf(uint8_t* start) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+        return start + ((at + kPage - 1) / kPage * kPage - at);
+    }
+
+    std::unique_ptr<uint8_t[]> storage_;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t place_ = kPage / 2;  // of data() in its page
+};
+
+}  // namespace bmp
