@@ -6,7 +6,11 @@ if(BMP_SANITIZE OR BMP_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(BMP_FUZZ)
-  # Coverage for every library the fuzz targets reach, the loaded module included.
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+# Coverage and compare tracing go into the module alone (bmp_fuzz_coverage):
+# the fuzzer then steers by the module's branches, and the reference host,
+# the test support and the fuzz targets' own checks run at full speed.
+function(bmp_fuzz_coverage target)
+  if(BMP_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()

@@ -181,6 +181,10 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
     }
     uint64_t bytes = uint64_t{image.rowBytes()} * static_cast<uint64_t>(image.height);
     keepPixels_ = plan_.keepPixelsFor ? plan_.keepPixelsFor(*info, agreedOrder_) : plan_.keepPixels;
+    if (image.height > plan_.maxImageRows) {
+        phase_ = Phase::kFailed;
+        return kErrOutOfMemory;
+    }
     if (!keepPixels_) {
         image.pixels.clear();
     } else if (bytes > plan_.maxImageBytes || bytes > SIZE_MAX) {

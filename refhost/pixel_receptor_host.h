@@ -10,6 +10,7 @@
 #include "pixels/pixel_receptor.h"
 #include "refhost/host_object.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,6 +57,9 @@ struct ReceptorPlan {
     // than maxImageBytes is refused at BeginImage with kErrOutOfMemory.
     bool keepPixels = true;
     uint64_t maxImageBytes = uint64_t{1} << 28;
+    // An image of more rows is refused at BeginImage with kErrOutOfMemory,
+    // whether kept or not (a host that bounds the calls a read makes).
+    int64_t maxImageRows = INT64_MAX;
     // Asked at BeginImage, once kind, size and order are known: whether to
     // assemble the image (keepPixels stands when this is not set).
     std::function<bool(const PixelImageInfo& info, int32_t order)> keepPixelsFor;
