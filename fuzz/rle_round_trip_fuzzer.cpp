@@ -1,6 +1,7 @@
 // 8-bit indices through the module's RLE8 encoder and back through its
-// decoder: the first two input bytes choose the width (up to 4,200, so that
-// one encoded line can outgrow the encoder's output block), the third the
+// decoder: the first input byte chooses the width (1 to 128; with its top
+// bit set the second byte joins it, for widths up to 4,200, so that one
+// encoded line can outgrow the encoder's output block), the next the
 // height, the rest are the indices, row after row (repeated when the input
 // runs short). The write must succeed, the file must read back to exactly
 // those indices, and its pixel data must stay within what the encoder can
@@ -35,10 +36,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const int32_t width = 1 + (data[0] | data[1] << 8) % kMaxWidth;
-    const int32_t height = 1 + data[2] % kMaxHeight;
-    const uint8_t* indices = data + 3;
-    const size_t given = size - 3;
+    const bool wide = (data[0] & 0x80) != 0;
+    const int32_t width = 1 + (wide ? ((data[0] & 0x7F) << 8 | data[1]) % kMaxWidth : data[0]);
+    const size_t header = wide ? 3 : 2;
+    const int32_t height = 1 + data[header - 1] % kMaxHeight;
+    const uint8_t* indices = data + header;
+    const size_t given = size - header;
 
     fuzz::WriteCase write;
     write.depth = kDepth8RLE;

@@ -4,8 +4,8 @@
 // offers, and a plan of host calls that fail or move fewer bytes. Each file
 // written is read back by the module's own reader and must hold the pixels
 // the depth promises (write_read_back.h); a failed write must leave the
-// ledger balanced. With no faults and the source's own offer every write
-// must succeed.
+// ledger balanced. With no faults and the source's own offer of kinds every
+// write must succeed, but for RLE8 without bottom-up rows.
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/write_read_back.h"
 
@@ -85,8 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FillRows(in, write.image.pixels);
 
     const fuzz::WriteOutcome outcome = fuzz::WriteAndReadBack(*module, write);
-    if (outcome.result != kVekOk && write.faults.empty() && kinds == 0)
-        fuzz::Fail("a write without faults fails", "result " + std::to_string(outcome.result) + ", depth " +
-                                                      std::to_string(write.depth) + ", kind " + std::to_string(kind));
+    // RLE8 output is refused when bottom-up rows are not on offer.
+    const bool refusable = write.depth == kDepth8RLE && orders == 3;
+    if (outcome.result != kVekOk && write.faults.empty() && kinds == 0 && !refusable)
+        fuzz::Fail("a write without faults fails",
+                   "result " + std::to_string(outcome.result) + "; " + fuzz::Describe(write));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "tests/support/dither_reference.h"
 #include "writer/dither/palette332.h"
 
+#include <cstring>
 #include <string>
 
 namespace fuzz {
@@ -88,10 +89,14 @@ Rgba ColourOf(const refhost::Image& image, int32_t x, int32_t y) {
     return {p[0], p[1], p[2], image.components == 4 ? p[3] : uint8_t{255}};
 }
 
+std::string List(const std::vector<int32_t>& values) {
+    std::string text = "{";
+    for (int32_t value : values) text += (text.size() > 1 ? ", " : "") + std::to_string(value);
+    return text + "}";
+}
+
 std::string Where(const WriteCase& write, int32_t x, int32_t y) {
-    return "source kind " + std::to_string(write.image.kind) + " (" + std::to_string(write.image.indexBits) +
-           " bits, " + std::to_string(write.offeredKinds.size()) + " kinds offered), " + std::to_string(write.image.width) + "x" + std::to_string(write.image.height) + ", depth " +
-           std::to_string(write.depth) + ", at x " + std::to_string(x) + ", y " + std::to_string(y);
+    return Describe(write) + ", at x " + std::to_string(x) + ", y " + std::to_string(y);
 }
 
 // The 3-3-2 indices the dither gives `image`, its rows taken in the order
@@ -109,6 +114,21 @@ std::vector<uint8_t> DitheredIndices(const SourceImage& image, int32_t order) {
             for (size_t k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(x) + k] = c[k];
         }
         testing::DitherRowPlain(generator, indices.data() + width * static_cast<size_t>(y), rgb.data(), image.width, y);
+    }
+    return indices;
+}
+
+// The source's indices, one byte each, top row first.
+std::vector<uint8_t> SourceIndices(const SourceImage& image) {
+    const size_t width = static_cast<size_t>(image.width);
+    std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* out = indices.data() + width * static_cast<size_t>(y);
+        if (image.indexBits == 8) {
+            std::memcpy(out, image.row(y), width);
+            continue;
+        }
+        for (int32_t x = 0; x < image.width; ++x) out[x] = static_cast<uint8_t>(image.IndexAt(x, y));
     }
     return indices;
 }
@@ -145,27 +165,46 @@ void CheckReadBack(const refhost::Image& read, const WriteCase& write, const Del
     }
     if (read.kind != kPixelIndexed || read.componentBits != 8)
         Fail("an 8-bit file does not read back as 8-bit indices", Where(write, 0, 0));
-    // Indices are kept as they are; colours are dithered.
+    // Indices are kept as they are; colours are dithered to the 3-3-2 palette.
     const bool dithered = delivered.kind != kPixelIndexed;
-    const std::vector<uint8_t> dither = dithered ? DitheredIndices(image, delivered.order) : std::vector<uint8_t>{};
+    const std::vector<uint8_t> want = dithered ? DitheredIndices(image, delivered.order) : SourceIndices(image);
+    const size_t width = static_cast<size_t>(image.width);
+    bool used[256] = {};
     for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            const uint32_t index = IndexOf(read, x, y);
-            const uint32_t want = dithered ? dither[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                                   static_cast<size_t>(x)]
-                                           : image.IndexAt(x, y);
-            if (index != want)
-                Fail("a pixel reads back with another index",
-                     std::to_string(index) + " for " + std::to_string(want) + "; " + Where(write, x, y));
-            const Rgba colour = ColourOf(read, x, y);
-            const Rgba wantColour = dithered ? Rgba{bmp::Red332(want), bmp::Green332(want), bmp::Blue332(want), 255}
-                                             : image.ColourAt(x, y);
-            if (colour != wantColour) Fail("a palette entry reads back in another colour", Where(write, x, y));
-        }
+        const uint8_t* have = read.row(y);
+        const uint8_t* wanted = want.data() + width * static_cast<size_t>(y);
+        for (size_t x = 0; x < width; ++x) used[wanted[x]] = true;
+        if (std::memcmp(have, wanted, width) == 0) continue;
+        size_t x = 0;
+        while (have[x] == wanted[x]) ++x;
+        Fail("a pixel reads back with another index", std::to_string(have[x]) + " for " + std::to_string(wanted[x]) +
+                                                          "; " + Where(write, static_cast<int32_t>(x), y));
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        if (!used[i]) continue;
+        const uint8_t* entry = &read.palette[3 * i];
+        const Rgba colour = {entry[0], entry[1], entry[2], 255};
+        const Rgba wantColour = dithered ? Rgba{bmp::Red332(i), bmp::Green332(i), bmp::Blue332(i), 255}
+                                         : Rgba{image.palette[i][0], image.palette[i][1], image.palette[i][2], 255};
+        if (colour != wantColour)
+            Fail("a palette entry reads back in another colour", std::to_string(i) + "; " + Where(write, 0, 0));
     }
 }
 
 }  // namespace
+
+std::string Describe(const WriteCase& write) {
+    const SourceImage& image = write.image;
+    std::string text = "source kind " + std::to_string(image.kind) + " of " + std::to_string(image.indexBits) +
+                       " bits, " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", depth " +
+                       std::to_string(write.depth) + ", kinds offered " + List(write.offeredKinds) +
+                       ", orders offered " + List(write.offeredOrders) + ", faults";
+    for (const FaultRule& rule : write.faults)
+        text += std::string(" ") + refhost::HostOpName(rule.op) + "#" + std::to_string(rule.call) +
+                (rule.how == FaultRule::kShortAt ? " short " + std::to_string(rule.limit)
+                                                 : (rule.how == FaultRule::kFailFrom ? " fails on" : " fails"));
+    return text;
+}
 
 WriteOutcome WriteAndReadBack(const refhost::ModuleLibrary& module, const WriteCase& write) {
     WriteOutcome outcome;

@@ -8,6 +8,7 @@
 #include "refhost/module_library.h"
 #include "refhost/source_image.h"
 
+#include <string>
 #include <vector>
 
 namespace fuzz {
@@ -34,6 +35,9 @@ struct WriteOutcome {
     VekResult result = kErrGeneric;
     std::vector<uint8_t> file;  // what the stream holds afterwards
 };
+
+// The case in words, for a failure's report.
+std::string Describe(const WriteCase& write);
 
 // Aborts on a write whose file does not read back as expected, or on any
 // imbalance; otherwise says how the write went.
