@@ -1,7 +1,8 @@
 // Exports through the module, the input choosing everything a host chooses:
 // the image (kind, index bits, width and height, kept small), its palette
 // and rows, the output depth, the kinds and row orders the pixel source
-// offers, and a plan of host calls that fail or move fewer bytes. Each file
+// offers, where the host's stream stands, and a plan of host calls that
+// fail or move fewer bytes. Each file
 // written is read back by the module's own reader and must hold the pixels
 // the depth promises (write_read_back.h); a failed write must leave the
 // ledger balanced. With no faults and the source's own offer of kinds every
@@ -77,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (orders == 1) write.offeredOrders = {kRowsTopDown, kRowsBottomUp};
     if (orders == 2) write.offeredOrders = {kRowsBottomUp};
     if (orders == 3) write.offeredOrders = {kRowsTopDown};
+    // Mostly at the start of the stream, else a little way into it.
+    if (in.ConsumeIntegralInRange(0, 7) == 7) write.startAt = in.ConsumeIntegralInRange<int32_t>(1, 64);
     const int faults = in.ConsumeIntegralInRange(0, kMaxFaults);
     for (int i = 0; i < faults; ++i) write.faults.push_back(TakeFault(in));
 

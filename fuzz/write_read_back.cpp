@@ -7,6 +7,7 @@
 #include "tests/support/dither_reference.h"
 #include "writer/dither/palette332.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,12 +31,13 @@ void Arm(refhost::FaultPlan& plan, const std::vector<FaultRule>& rules) {
 // The host's side of WriteToStream on a memory stream, the faults armed
 // only while the writer runs.
 VekResult WriteToMemory(refhost::Environment& env, IVekWriter* writer, const refhost::MemoryFilePtr& file,
-                        const std::vector<FaultRule>& faults) {
+                        const WriteCase& write) {
     refhost::StreamHost& stream = env.NewMemoryStream(file);
     VekResult result = stream.Open(kStreamWrite, kStreamOpenFlag);
+    if (result == kVekOk) result = stream.SetPosition(write.startAt);
     if (result == kVekOk) {
         stream.AddRef();  // the reference WriteToStream takes over
-        Arm(env.faults(), faults);
+        Arm(env.faults(), write.faults);
         result = writer->ops->WriteToStream(writer, stream.get());
         env.faults().Clear();
     }
@@ -53,7 +55,7 @@ VekResult Export(refhost::Environment& env, refhost::PixelSourceHost& source, co
     const VekResult set = refhost::SetOutputDepth(env, writer.get(), write.depth);
     if (set != kVekOk) Fail("the output depth is refused", std::to_string(set));
     writer->ops->SetPixelSource(writer.get(), source.get());
-    return WriteToMemory(env, writer.get(), file, write.faults);
+    return WriteToMemory(env, writer.get(), file, write);
 }
 
 // What the source delivered: the kind and the row order it agreed with the writer.
@@ -198,7 +200,8 @@ std::string Describe(const WriteCase& write) {
     std::string text = "source kind " + std::to_string(image.kind) + " of " + std::to_string(image.indexBits) +
                        " bits, " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", depth " +
                        std::to_string(write.depth) + ", kinds offered " + List(write.offeredKinds) +
-                       ", orders offered " + List(write.offeredOrders) + ", faults";
+                       ", orders offered " + List(write.offeredOrders) + ", at " + std::to_string(write.startAt) +
+                       ", faults";
     for (const FaultRule& rule : write.faults)
         text += std::string(" ") + refhost::HostOpName(rule.op) + "#" + std::to_string(rule.call) +
                 (rule.how == FaultRule::kShortAt ? " short " + std::to_string(rule.limit)
@@ -208,7 +211,9 @@ std::string Describe(const WriteCase& write) {
 
 WriteOutcome WriteAndReadBack(const refhost::ModuleLibrary& module, const WriteCase& write) {
     WriteOutcome outcome;
-    const refhost::MemoryFilePtr file = refhost::MakeMemoryFile();
+    // The host's bytes before the file, which the writer must leave alone.
+    const std::vector<uint8_t> before(static_cast<size_t>(write.startAt), 0xA5);
+    const refhost::MemoryFilePtr file = refhost::MakeMemoryFile(before);
     Delivery delivered;
     {
         refhost::Environment env(module);
@@ -220,14 +225,16 @@ WriteOutcome WriteAndReadBack(const refhost::ModuleLibrary& module, const WriteC
         source.Release();
         RequireBalanced(env, outcome.result == kVekOk ? "a write" : "a failed write");
     }
-    outcome.file = file->bytes;
+    if (file->bytes.size() < before.size() || !std::equal(before.begin(), before.end(), file->bytes.begin()))
+        Fail("the writer changed bytes before the start of its file", Describe(write));
+    outcome.file.assign(file->bytes.begin() + write.startAt, file->bytes.end());
     if (outcome.result != kVekOk) return outcome;
 
     CheckFileHeader(outcome.file, write);
     refhost::Environment env(module);
     refhost::ReceptorPlan plan;
     plan.preferKind = write.depth == kDepth8 || write.depth == kDepth8RLE ? kPixelIndexed : kPixelRGBA;
-    const refhost::ReadOutcome read = refhost::ReadBmp(env, file, plan);
+    const refhost::ReadOutcome read = refhost::ReadBmp(env, refhost::MakeMemoryFile(outcome.file), plan);
     if (read.result != kVekOk)
         Fail("a written file does not read back", "result " + std::to_string(read.result) + "; " + Where(write, 0, 0));
     RequireBalanced(env, "reading a written file");

@@ -29,11 +29,14 @@ struct WriteCase {
     std::vector<int32_t> offeredKinds;
     std::vector<int32_t> offeredOrders;
     std::vector<FaultRule> faults;
+    // Where the host's stream stands when the writer gets it: the file
+    // starts there, and the bytes before it are the host's.
+    int32_t startAt = 0;
 };
 
 struct WriteOutcome {
     VekResult result = kErrGeneric;
-    std::vector<uint8_t> file;  // what the stream holds afterwards
+    std::vector<uint8_t> file;  // what the stream holds afterwards from startAt on
 };
 
 // The case in words, for a failure's report.

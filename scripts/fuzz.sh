@@ -5,6 +5,7 @@
 # build/fuzz/corpus/NAME.
 #   scripts/fuzz.sh --bounded        about a minute (part of scripts/test.sh)
 #   scripts/fuzz.sh --hours N        N hours, the cores shared among the targets
+#   scripts/fuzz.sh --cores N ...    a long run on N cores rather than all of them
 #   scripts/fuzz.sh --only NAME ...  one target (read, write or rle)
 #   scripts/fuzz.sh ... -- ARGS      further libFuzzer arguments
 # A crash leaves its input in build/fuzz/artifacts/ and fails the run; the
@@ -14,14 +15,17 @@ cd "$(dirname "$0")/.."
 
 seconds=50
 hours=0
+cores=$(nproc)
 names=(read write rle)
 while [ $# -gt 0 ]; do
   case "$1" in
     --bounded) seconds=50; shift ;;
     --hours) hours=$2; seconds=$(( $2 * 3600 )); shift 2 ;;
     --only) names=("$2"); shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
     --) shift; break ;;
-    *) echo "usage: $0 [--bounded | --hours N] [--only read|write|rle] [-- libFuzzer args]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bounded | --hours N] [--cores N] [--only read|write|rle] [-- libFuzzer args]" >&2
+       exit 2 ;;
   esac
 done
 
@@ -47,7 +51,7 @@ find tests/crashers -type f ! -name README.md -exec cp {} "$seeds/" \;
 # A long run shares the cores among the targets, each forking its workers.
 forks=0
 if [ "$hours" -gt 0 ]; then
-  forks=$(( $(nproc) / ${#names[@]} ))
+  forks=$(( cores / ${#names[@]} ))
   [ "$forks" -ge 1 ] || forks=1
 fi
 
