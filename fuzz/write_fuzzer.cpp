@@ -2,17 +2,16 @@
 // the image (kind, index bits, width and height, kept small), its palette
 // and rows, the output depth, the kinds and row orders the pixel source
 // offers, where the host's stream stands, and a plan of host calls that
-// fail or move fewer bytes. Each file
-// written is read back by the module's own reader and must hold the pixels
-// the depth promises (write_read_back.h); a failed write must leave the
-// ledger balanced. With no faults and the source's own offer of kinds every
-// write must succeed, but for RLE8 without bottom-up rows.
+// fail or move fewer bytes. Each file written is read back by the module's
+// own reader and must hold the pixels the depth promises
+// (write_read_back.h); a failed write must leave the ledger balanced. With
+// no faults and the source's own offer of kinds every write must succeed,
+// but for RLE8 without bottom-up rows.
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/write_read_back.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {

@@ -64,18 +64,6 @@ struct Delivery {
     int32_t order = -1;
 };
 
-// What the reader should give back for a source pixel written at a depth
-// that keeps colours: exact at 24 and 32 bits, the top 5 bits of each
-// component (repeated into the low 3) at 16. Alpha counts only at 32 bits
-// from RGBA rows.
-Rgba ExpectedColour(const SourceImage& image, int32_t x, int32_t y, int32_t depth, int32_t deliveredKind) {
-    Rgba c = image.ColourAt(x, y);
-    if (depth == kDepth16)
-        for (int i = 0; i < 3; ++i) c[i] = static_cast<uint8_t>((c[i] & 0xF8) | (c[i] >> 5));
-    if (depth != kDepth32Alpha || deliveredKind != kPixelRGBA) c[3] = 255;
-    return c;
-}
-
 uint32_t IndexOf(const refhost::Image& image, int32_t x, int32_t y) {
     const int64_t bit = int64_t{x} * image.componentBits;
     const int shift = 8 - image.componentBits - static_cast<int>(bit % 8);
@@ -161,7 +149,8 @@ void CheckReadBack(const refhost::Image& read, const WriteCase& write, const Del
     if (!indexedDepth) {
         for (int32_t y = 0; y < image.height; ++y)
             for (int32_t x = 0; x < image.width; ++x)
-                if (ColourOf(read, x, y) != ExpectedColour(image, x, y, write.depth, delivered.kind))
+                if (ColourOf(read, x, y) !=
+                    refhost::WrittenColour(image.ColourAt(x, y), write.depth, delivered.kind == kPixelRGBA))
                     Fail("a pixel reads back in another colour", Where(write, x, y));
         return;
     }

@@ -78,9 +78,13 @@ for name in "${names[@]}"; do
   target=$(target_of "$name")
   log="$build/logs/$name.log"
   status=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
-  rate=$(grep -E 'stat::average_exec_per_sec' "$log" | tail -n 1 | awk '{print $2}' || true)
   echo "== $target: $status"
-  [ -n "$rate" ] && echo "   average exec/s $rate"
+  # Executions over the whole run (a forking run prints no average of its own).
+  runs=$(echo "$status" | sed -nE 's/^#([0-9]+).*/\1/p')
+  took=$(echo "$status" | sed -nE 's/.* time: ([0-9]+)s.*/\1/p')
+  [ -n "$took" ] || took=$(grep -E 'Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1 | awk '{print $5}')
+  [ -n "$runs" ] && [ -n "$took" ] && [ "$took" -gt 0 ] &&
+    echo "   $runs executions in ${took}s: $(( runs / took )) a second"
   "$build/bin/$target" -runs=0 "$build/corpus/$name" 2>&1 | grep -E 'INITED' | sed 's/^/   corpus replay: /' || true
 done
 
