@@ -101,7 +101,9 @@ private:
 };
 
 VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, RowDelivery& delivery) {
-    StoredRowReader rows(stream, header.storedRowBytes, static_cast<uint32_t>(header.height));
+    const uint32_t pixelBytes =
+        static_cast<uint32_t>((uint64_t{header.bitsPerPixel} * static_cast<uint32_t>(header.width) + 7) / 8);
+    StoredRowReader rows(stream, header.storedRowBytes, pixelBytes, static_cast<uint32_t>(header.height));
     while (!delivery.complete()) {
         const uint8_t* row = rows.Next();
         // The stream's own code is not passed on: a short row is a short file.

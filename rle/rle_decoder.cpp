@@ -282,8 +282,11 @@ VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
         uint8_t* block = buffer.data();
         uint32_t got = 0;
         VekResult result = stream->ops->Read(stream, block, kStreamBlockBytes, &got);
+        // A failed read ends the decode with its code, whatever bytes it
+        // says it delivered.
+        if (result != kVekOk) return result;
         if (got > kStreamBlockBytes) return kErrGeneric;
-        if (got == 0) return result != kVekOk ? result : state.Finish();
+        if (got == 0) return state.Finish();
         result = state.Feed(block, got);
         if (result != kVekOk) return result;
     }

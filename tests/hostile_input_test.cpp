@@ -138,9 +138,13 @@ std::vector<Case> Cases() {
     for (const BmpFields& bmpFields : {Indexed8(16), With(Indexed8(), [](BmpFields& s) { s.headerSize = 12; }), Rgb24(), v5, v3,
                                 v2Alpha, alpha40, os2, os2Short}) {
         Bytes file = fixtures::BuildBmp(bmpFields);
+        // Only the padding of the last row may be missing.
+        const size_t pixelBytes = (size_t{bmpFields.bitsPerPixel} * static_cast<size_t>(bmpFields.width) + 7) / 8;
+        const size_t pixelEnd = file.size() - (fixtures::StoredRowBytes(bmpFields.width, bmpFields.bitsPerPixel) - pixelBytes);
         for (size_t cut = 0; cut < file.size(); ++cut)
             cases.push_back({"cut at " + std::to_string(cut) + " of " + std::to_string(file.size()),
-                             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), kErrGeneric});
+                             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)),
+                             cut >= pixelEnd ? kDecodes : kErrGeneric});
     }
 
     add("width 1", Rgb24(1, 2), kDecodes);
