@@ -397,7 +397,15 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     plain.palette = Gray(3);
     plain.pixelOffset = 0;
     plain.pixels.assign(16, 3);
-    for (const Bytes& file : {fixtures::BuildBmp(rleFile), fixtures::BuildBmp(plain), ThreeRows8()}) {
+    BmpFields offsetGap;  // the pixel-data offset past the palette: a peek finds the rows
+    offsetGap.width = 3;
+    offsetGap.height = 2;
+    offsetGap.bitsPerPixel = 8;
+    offsetGap.palette = Gray(256);
+    offsetGap.gap = 100;
+    offsetGap.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    for (const Bytes& file :
+         {fixtures::BuildBmp(rleFile), fixtures::BuildBmp(plain), ThreeRows8(), fixtures::BuildBmp(offsetGap)}) {
         // Count each operation's calls in a clean read first.
         uint64_t calls[static_cast<size_t>(HostOp::Count)] = {};
         Bytes cleanPixels;
@@ -421,15 +429,26 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
                 CHECK(outcome.result != kVekOk);
                 CHECK_FALSE(outcome.receptor->ended());
                 CheckBalanced(session.env);
-                if (op == HostOp::Read) {
-                    // A short read fails the read, or (an RLE block, a read
-                    // of nothing) changes nothing.
+                if (op == HostOp::Read || op == HostOp::Peek) {
+                    // A short read or peek fails the read, or (an RLE block,
+                    // a read of nothing, a peek a read confirms) changes
+                    // nothing: never other pixels.
                     HostSession shortSession;
-                    shortSession.env.faults().ShortAt(op, n, 1);
+                    shortSession.env.faults().ShortAt(op, n, op == HostOp::Read ? 1 : 0);
                     auto shortened = Read(shortSession, file);
                     if (shortened.result == kVekOk) CHECK(shortened.image.pixels == cleanPixels);
                     else CHECK_FALSE(shortened.receptor->ended());
                     CheckBalanced(shortSession.env);
+                }
+                if (op == HostOp::Read) {
+                    // A read that fails after delivering what it was asked
+                    // for fails the read all the same.
+                    HostSession failing;
+                    failing.env.faults().FailAfter(op, n, UINT32_MAX, code);
+                    auto failed = Read(failing, file);
+                    CHECK(failed.result != kVekOk);
+                    CHECK_FALSE(failed.receptor->ended());
+                    CheckBalanced(failing.env);
                 }
             }
         }
@@ -445,7 +464,7 @@ Bytes Rows24(int32_t height) {
     return fixtures::BuildBmp(bmpFields);
 }
 
-TEST_CASE("a host failure in the headers is passed on; a short or failed row read is kErrGeneric") {
+TEST_CASE("a host failure in the headers or the RLE data is passed on; a short or failed row read is kErrGeneric") {
     const VekResult code = static_cast<VekResult>(0x80047777u);
     HostSession first;
     first.env.faults().FailAt(HostOp::Read, 1, code);
@@ -460,6 +479,26 @@ TEST_CASE("a host failure in the headers is passed on; a short or failed row rea
     CHECK(outcome.receptor->rowsReceived() == 32);
     CHECK_FALSE(outcome.receptor->ended());
     CheckBalanced(rows.env);
+    // The RLE stream's read (after the file header, the header size, the
+    // rest of the header and the palette) fails though it delivered the
+    // whole stream: its code ends the read.
+    BmpFields rle;
+    rle.width = 2;
+    rle.height = 2;
+    rle.bitsPerPixel = 8;
+    rle.compression = 1;
+    rle.palette = Gray(256);
+    rle.pixels = {2, 1, 0, 0, 2, 3, 0, 1};
+    for (int32_t kind : {static_cast<int32_t>(kPixelIndexed), static_cast<int32_t>(kPixelRGB)}) {
+        HostSession rleRead;
+        rleRead.env.faults().FailAfter(HostOp::Read, 5, UINT32_MAX, code);
+        ReceptorPlan plan;
+        plan.preferKind = kind;
+        auto failed = Read(rleRead, fixtures::BuildBmp(rle), plan);
+        CHECK(failed.result == code);
+        CHECK_FALSE(failed.receptor->ended());
+        CheckBalanced(rleRead.env);
+    }
 }
 
 TEST_CASE("a file cut short delivers every whole row before the cut, then fails without EndImage") {

@@ -83,6 +83,7 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     REQUIRE(stream.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
     env.faults().FailAt(HostOp::Read, 2, kErrOutOfMemory);
     env.faults().ShortAt(HostOp::Read, 3, 1);
+    env.faults().FailAfter(HostOp::Read, 4, 1, kErrEndOfData);
 
     uint8_t buffer[4];
     uint32_t got = 99;
@@ -93,7 +94,14 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
     CHECK(got == 1);
     CHECK(buffer[0] == 30);
-    CHECK(env.faults().Calls(HostOp::Read) == 3);
+    // Bytes moved, and a failure.
+    CHECK(stream.Read(buffer, 2, &got, false) == kErrEndOfData);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 40);
+    CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 50);
+    CHECK(env.faults().Calls(HostOp::Read) == 5);
     stream.Close();
     stream.Release();
     testing::CheckBalanced(env);
