@@ -241,7 +241,14 @@ std::string Unmet(const std::string& path, const Goal& goal, const Rates& rates)
                   path.c_str(), goal.what.c_str(), goal.ratio, goal.least, needed,
                   goal.copying ? " (read and rows)" : " (read)", host,
                   needed > host ? "out of reach whatever the module does" : "within reach");
-    return text;
+    if (!goal.copying) return text;
+    // What a copying host gets at best: the module's work, then its own copy.
+    const double lean = rates["lean"];
+    const double sum = lean > 0 && rows > 0 ? 1 / (1 / lean + 1 / rows) : 0;
+    char split[256];
+    std::snprintf(split, sizeof split, ";\n        the module's work (lean) %.0f, the receptor's copy alone (rows) %.0f, one after the other %.0f",
+                  lean, rows, sum);
+    return text + std::string(split);
 }
 
 std::string Cell(double rate) {

@@ -42,6 +42,8 @@ void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteS
 void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
 void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count);
+void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 void Unpack16Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif
 

@@ -1,7 +1,7 @@
-// AVX2 kernels: 24-bit swaps ten pixels a step, 24-bit to 32-bit and 32-bit
-// shuffles eight a step, palette lookups by scalar loads inserted into
-// vectors (faster here than gathers), and 16-bit fields sixteen pixels a
-// step. Loops walk pointers and take two steps a turn where that pays.
+// AVX2 kernels: 24-bit swaps ten pixels a step, 24-bit to 32-bit (one load a
+// step) and 32-bit shuffles eight a step, palette lookups by scalar loads
+// inserted into vectors (faster here than gathers), and 16-bit fields
+// sixteen pixels a step. Loops walk pointers and take two steps a turn where that pays.
 // Loads and stores are unaligned and lie wholly inside the row's bytes; the
 // last pixels of a row are done by the SSSE3 or plain kernels. No 256-bit
 // value lives across a call.
@@ -41,9 +41,15 @@ BMP_TARGET_AVX2 inline void Swap24Step(uint8_t* out, const uint8_t* in, __m256i 
     Store16(out + 15, _mm256_extracti128_si256(s, 1));
 }
 
-// Eight pixels: 24 bytes in (two 16-byte loads, 12 bytes apart), 32 out.
-BMP_TARGET_AVX2 inline void SwapTo32Step(uint8_t* out, const uint8_t* in, __m256i order, __m256i alpha) {
+// Eight pixels: 24 bytes in, 32 out. The first of a row takes its two
+// 12-byte halves by two 16-byte loads; every later one by one 32-byte load
+// from 4 bytes before them, whose low lane then holds the first half 4
+// bytes in and whose high lane holds the second half at its start.
+BMP_TARGET_AVX2 inline void SwapTo32FirstStep(uint8_t* out, const uint8_t* in, __m256i order, __m256i alpha) {
     Store32(out, _mm256_or_si256(_mm256_shuffle_epi8(LoadHalves(in, 12), order), alpha));
+}
+BMP_TARGET_AVX2 inline void SwapTo32Step(uint8_t* out, const uint8_t* in, __m256i order, __m256i alpha) {
+    Store32(out, _mm256_or_si256(_mm256_shuffle_epi8(Load32(in - 4), order), alpha));
 }
 
 }  // namespace
@@ -63,12 +69,20 @@ BMP_TARGET_AVX2 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_
 }
 
 BMP_TARGET_AVX2 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3,
+    const __m256i first = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3,
                                            -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i order = _mm256_setr_epi8(6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1, 2, 1, 0, -1, 5, 4,
+                                           3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const size_t bytes = size_t{count} * 3;
     const uint8_t* in = src;
     uint8_t* out = dst;
+    // Every step reads up to 28 bytes past its first pixel.
+    if (bytes >= 28) {
+        SwapTo32FirstStep(out, in, first, alpha);
+        in += 24;
+        out += 32;
+    }
     for (; static_cast<size_t>(in - src) + 52 <= bytes; in += 48, out += 64) {
         SwapTo32Step(out, in, order, alpha);
         SwapTo32Step(out + 32, in + 24, order, alpha);

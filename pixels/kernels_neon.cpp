@@ -60,25 +60,37 @@ void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteS
     Shuffle32Plain(dst + size_t{out} * i, src + 4 * size_t{i}, count - i, shuffle);
 }
 
-// The palette as three tables of 256 bytes, one per component, looked up 16
-// indices at a time: four 64-byte table lookups a component, each answering
-// for its quarter of the indices and keeping what the others found. Turning
-// the table around costs about as much as a dozen plain pixels, so rows
-// shorter than a few times that (and the short literal runs of RLE8) are
-// done plainly.
+// The palette as one table of 256 bytes per output byte (three, or four
+// with the fourth byte), looked up 16 indices at a time: four 64-byte table
+// lookups a byte, each answering for its quarter of the indices and keeping
+// what the others found. Turning the table around costs about as much as a
+// dozen plain pixels, so rows shorter than a few times that (and the short
+// literal runs of RLE8) are done plainly.
 constexpr uint32_t kLeastTablePixels = 48;
 
-void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
-    if (count < kLeastTablePixels) {
-        Expand8Plain(dst, src, count, table);
-        return;
-    }
+namespace {
+
+template <uint32_t components>
+struct PixelPlanes;
+template <>
+struct PixelPlanes<3> {
+    using Type = uint8x16x3_t;
+    static void Store(uint8_t* p, const Type& v) { vst3q_u8(p, v); }
+};
+template <>
+struct PixelPlanes<4> {
+    using Type = uint8x16x4_t;
+    static void Store(uint8_t* p, const Type& v) { vst4q_u8(p, v); }
+};
+
+template <uint32_t components>
+void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
     // planes[c][i]: byte c of colour i.
-    alignas(16) uint8_t planes[3][256];
+    alignas(16) uint8_t planes[components][256];
     const uint8_t* colours = reinterpret_cast<const uint8_t*>(table);
     for (uint32_t i = 0; i < 256; i += 16) {
         const uint8x16x4_t c = vld4q_u8(colours + 4 * size_t{i});
-        for (uint32_t k = 0; k < 3; ++k) vst1q_u8(&planes[k][i], c.val[k]);
+        for (uint32_t k = 0; k < components; ++k) vst1q_u8(&planes[k][i], c.val[k]);
     }
     const uint8x16_t quarter = vdupq_n_u8(64);
     uint32_t i = 0;
@@ -87,17 +99,36 @@ void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_
         // its own, where a lookup keeps what it had.
         const uint8x16_t at0 = vld1q_u8(src + i);
         const uint8x16_t at1 = vsubq_u8(at0, quarter), at2 = vsubq_u8(at1, quarter), at3 = vsubq_u8(at2, quarter);
-        uint8x16x3_t rgb;
-        for (uint32_t k = 0; k < 3; ++k) {
+        typename PixelPlanes<components>::Type pixels;
+        for (uint32_t k = 0; k < components; ++k) {
             const uint8_t* plane = planes[k];
             uint8x16_t v = vqtbl4q_u8(vld1q_u8_x4(plane), at0);
             v = vqtbx4q_u8(v, vld1q_u8_x4(plane + 64), at1);
             v = vqtbx4q_u8(v, vld1q_u8_x4(plane + 128), at2);
-            rgb.val[k] = vqtbx4q_u8(v, vld1q_u8_x4(plane + 192), at3);
+            pixels.val[k] = vqtbx4q_u8(v, vld1q_u8_x4(plane + 192), at3);
         }
-        vst3q_u8(dst + 3 * size_t{i}, rgb);
+        PixelPlanes<components>::Store(dst + components * size_t{i}, pixels);
     }
-    Expand8Plain(dst + 3 * size_t{i}, src + i, count - i, table);
+    if constexpr (components == 4)
+        Expand8To32Plain(dst + 4 * size_t{i}, src + i, count - i, table);
+    else
+        Expand8Plain(dst + 3 * size_t{i}, src + i, count - i, table);
+}
+
+}  // namespace
+
+void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    if (count < kLeastTablePixels)
+        Expand8Plain(dst, src, count, table);
+    else
+        ExpandIndices<3>(dst, src, count, table);
+}
+
+void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    if (count < kLeastTablePixels)
+        Expand8To32Plain(dst, src, count, table);
+    else
+        ExpandIndices<4>(dst, src, count, table);
 }
 
 void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count) {
@@ -127,6 +158,23 @@ void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count) {
         i += 8;
     }
     Fill24Plain(dst + 3 * size_t{i}, colour, count - i);
+}
+
+// Sixteen pixels a step, as Fill24Neon with the even lanes of each byte's
+// vector from `first` and the odd ones from `second`; a step of 16 or 8
+// pixels ends on an even pixel, so the plain kernel finishes from `first`.
+void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count) {
+    uint8x16x3_t c;
+    for (uint32_t k = 0; k < 3; ++k)
+        c.val[k] = vtrn1q_u8(vdupq_n_u8(static_cast<uint8_t>(first >> (8 * k))),
+                             vdupq_n_u8(static_cast<uint8_t>(second >> (8 * k))));
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) vst3q_u8(dst + 3 * size_t{i}, c);
+    if (i + 8 <= count) {
+        vst3_u8(dst + 3 * size_t{i}, uint8x8x3_t{{vget_low_u8(c.val[0]), vget_low_u8(c.val[1]), vget_low_u8(c.val[2])}});
+        i += 8;
+    }
+    Fill24PairPlain(dst + 3 * size_t{i}, first, second, count - i);
 }
 
 namespace {

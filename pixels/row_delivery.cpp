@@ -36,16 +36,17 @@ bool PaddingClear(const uint8_t* row, uint64_t pixelBits, size_t rowBytes) {
 
 VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     const size_t rowBytes = static_cast<size_t>(info_.pixelRowBytes);
+    const uint32_t width = static_cast<uint32_t>(info_.width);
+    const bool indexed = info_.format.pixelKind == kPixelIndexed;
+    // The stored indices as they are, without whatever the file keeps in the
+    // bits and bytes past the last pixel: in place where that is nothing,
+    // else copied and cleared.
+    const uint64_t bits = uint64_t{width} * stored_.bitsPerPixel;
+    if (indexed && PaddingClear(storedRow, bits, rowBytes)) return Put(storedRow);
     if (row_.empty()) row_.resize(rowBytes + kCopyAlign);
     row_.MoveOn();  // the receptor copies from here: see PlacedBytes
     uint8_t* out = row_.data();
-    const uint32_t width = static_cast<uint32_t>(info_.width);
-    if (info_.format.pixelKind == kPixelIndexed) {
-        // The stored indices as they are, without whatever the file keeps in
-        // the bits and bytes past the last pixel: in place where that is
-        // nothing, else copied and cleared.
-        const uint64_t bits = uint64_t{width} * stored_.bitsPerPixel;
-        if (PaddingClear(storedRow, bits, rowBytes)) return Put(storedRow);
+    if (indexed) {
         out += (reinterpret_cast<uintptr_t>(storedRow) - reinterpret_cast<uintptr_t>(out)) % kCopyAlign;
         const size_t bytes = static_cast<size_t>((bits + 7) / 8);
         std::memcpy(out, storedRow, bytes);

@@ -25,7 +25,7 @@ constexpr RowKernels kAvx2 = kPlain;
 #ifdef BMP_SIMD_NEON
 constexpr RowKernels kNeon = {&SwapRedBlue24Neon, &SwapRedBlueTo32Neon, &Shuffle32Neon,
                               &Expand8Neon,       &PackRgb555Neon,      &Fill24Neon,
-                              &Unpack16Neon,      &Expand8To32Plain,    &Fill24PairPlain};
+                              &Unpack16Neon,      &Expand8To32Neon,     &Fill24PairNeon};
 #else
 constexpr RowKernels kNeon = kPlain;
 #endif

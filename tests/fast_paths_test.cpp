@@ -445,9 +445,10 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
         uint32_t state = 99;
         bmp::DitherGenerator fast, plain;
         std::vector<uint32_t> widths = Widths();
-        // Wide rows: one stretch of lanes, then two and three, whose runs drawn
-        // in blocks reach from one stretch into the next.
-        for (uint32_t w : {300u, 4096u, 4097u, 12345u}) widths.push_back(w);
+        // Rows of about as many runs as lanes (a run a lane up to there, a cut
+        // beyond); wide rows: one stretch of lanes, then two and three, whose
+        // runs drawn in blocks reach from one stretch into the next.
+        for (uint32_t w : {300u, 640u, 700u, 760u, 4096u, 4097u, 12345u}) widths.push_back(w);
         for (uint32_t width : widths) {
             for (int32_t row : {0, 1, 31, 1000}) {
                 Bytes source(3 * size_t{width});

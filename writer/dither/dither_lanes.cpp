@@ -68,14 +68,24 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
 // filled to more than the share (its next run did not fit), so kLanes lanes
 // always hold the stretch there: no lane is longer than
 // DitherLanes::kMaxSteps.
+// A stretch of no more runs than lanes (a narrow row) takes one run a lane,
+// without a search: no cut needs fewer blocks than its longest run does.
 void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
-    const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
-    const uint32_t share = (total + kLanes - 1) / kLanes;
-    const uint32_t enough = share + kLongestRun - 1;
     uint32_t firstRun[kLanes + 1];
-    uint32_t blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
-    while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
-    if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
+    uint32_t blocks = 0;
+    if (stretch.count <= kLanes) {
+        uint32_t longest = 0;
+        for (uint32_t lane = 0; lane <= kLanes; ++lane) firstRun[lane] = std::min(lane, stretch.count);
+        for (uint32_t i = 0; i < stretch.count; ++i) longest = std::max(longest, stretch.edges[i + 1] - stretch.edges[i]);
+        blocks = (longest + kBlockSteps - 1) / kBlockSteps;
+    } else {
+        const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
+        const uint32_t share = (total + kLanes - 1) / kLanes;
+        const uint32_t enough = share + kLongestRun - 1;
+        blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
+        while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
+        if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
+    }
 
     std::memset(lanes.resetStep, -1, sizeof lanes.resetStep[0] * blocks);
     std::memset(lanes.resetError, 0, sizeof lanes.resetError[0] * blocks);
