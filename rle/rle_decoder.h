@@ -1,8 +1,8 @@
 // The RLE8 and RLE4 decoder: a resumable state machine fed with bytes in
 // pieces of any size, which assembles each row and hands it on: as palette
 // indices (packed as a stored row of the image's bit count), or, given the
-// palette's colours, as RGB bytes straight away (an encoded run becomes a
-// fill of one colour, a literal run a lookup).
+// palette's colours, as RGB or RGBA bytes straight away (an encoded run
+// becomes a fill of one colour, a literal run a lookup).
 //
 // Stream grammar, two bytes a code (counts and offsets unsigned):
 //   n v      (n >= 1)  a run of n pixels: RLE8 index v; RLE4 the nibbles of v
