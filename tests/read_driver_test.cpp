@@ -379,8 +379,10 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
     }
 }
 
-TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
-    const VekResult code = static_cast<VekResult>(0x80047777u);
+// An RLE8 file of 4 x 2 pixels, a gap between its palette of 16 and its
+// data: read as the file header, the header size, the rest of the header,
+// the palette, then the stream.
+BmpFields GapRle8() {
     BmpFields rleFile;
     rleFile.width = 4;
     rleFile.height = 2;
@@ -390,6 +392,12 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     rleFile.colorsUsed = 16;
     rleFile.gap = 8;
     rleFile.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    return rleFile;
+}
+
+TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
+    const VekResult code = static_cast<VekResult>(0x80047777u);
+    const BmpFields rleFile = GapRle8();
     BmpFields plain;
     plain.width = 2;
     plain.height = 2;
@@ -479,22 +487,15 @@ TEST_CASE("a host failure in the headers or the RLE data is passed on; a short o
     CHECK(outcome.receptor->rowsReceived() == 32);
     CHECK_FALSE(outcome.receptor->ended());
     CheckBalanced(rows.env);
-    // The RLE stream's read (after the file header, the header size, the
-    // rest of the header and the palette) fails though it delivered the
-    // whole stream: its code ends the read.
-    BmpFields rle;
-    rle.width = 2;
-    rle.height = 2;
-    rle.bitsPerPixel = 8;
-    rle.compression = 1;
-    rle.palette = Gray(256);
-    rle.pixels = {2, 1, 0, 0, 2, 3, 0, 1};
+    // The RLE stream's read, the fifth, fails though it delivered the whole
+    // stream: its code ends the read.
+    const Bytes rle = fixtures::BuildBmp(GapRle8());
     for (int32_t kind : {static_cast<int32_t>(kPixelIndexed), static_cast<int32_t>(kPixelRGB)}) {
         HostSession rleRead;
         rleRead.env.faults().FailAfter(HostOp::Read, 5, UINT32_MAX, code);
         ReceptorPlan plan;
         plan.preferKind = kind;
-        auto failed = Read(rleRead, fixtures::BuildBmp(rle), plan);
+        auto failed = Read(rleRead, rle, plan);
         CHECK(failed.result == code);
         CHECK_FALSE(failed.receptor->ended());
         CheckBalanced(rleRead.env);
