@@ -166,6 +166,15 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
     announced_ = *info;
     CheckAnnouncement(*info);
     if (Fails(ReceptorCall::kBeginImage)) return plan_.failCode;
+    // Both sides are at most 2^31, so the product fits.
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(std::max(info->width, 0))} *
+                            static_cast<uint32_t>(std::max(info->height, 0));
+    if (pixels > plan_.maxPixels) {
+        refusal_ = "image of " + std::to_string(info->width) + " x " + std::to_string(info->height) +
+                   " pixels is over the limit of " + std::to_string(plan_.maxPixels) + " pixels";
+        phase_ = Phase::kFailed;
+        return kErrOutOfMemory;
+    }
 
     Image& image = *image_;
     image.kind = info->format.pixelKind;

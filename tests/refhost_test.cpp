@@ -2,7 +2,9 @@
 // stream semantics over memory and real files, fault injection, and a ledger
 // that actually notices an imbalance.
 #include "refhost/property_list_host.h"
+#include "refhost/read_bmp.h"
 #include "refhost/stream_host.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/module_fixture.h"
 
 #include <cstdio>
@@ -83,6 +85,7 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     REQUIRE(stream.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
     env.faults().FailAt(HostOp::Read, 2, kErrOutOfMemory);
     env.faults().ShortAt(HostOp::Read, 3, 1);
+    env.faults().FailAfter(HostOp::Read, 4, 1, kErrEndOfData);
 
     uint8_t buffer[4];
     uint32_t got = 99;
@@ -93,7 +96,14 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
     CHECK(got == 1);
     CHECK(buffer[0] == 30);
-    CHECK(env.faults().Calls(HostOp::Read) == 3);
+    // Bytes moved, and a failure.
+    CHECK(stream.Read(buffer, 2, &got, false) == kErrEndOfData);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 40);
+    CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 50);
+    CHECK(env.faults().Calls(HostOp::Read) == 5);
     stream.Close();
     stream.Release();
     testing::CheckBalanced(env);
@@ -168,4 +178,48 @@ TEST_CASE("property lists keep types, sizes and order") {
     CHECK(list.Get(kPropString, text, sizeof text, "Name") == kErrGeneric);  // too small for "hello"
     list.Release();
     testing::CheckBalanced(session.env);
+}
+
+TEST_CASE("the receptor refuses an image over its pixel limit at BeginImage, kept or not, and says why") {
+    struct Row {
+        const char* name;
+        int32_t width, height;
+        uint64_t limit;
+        bool keep;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"2^24 x 2^24 under the default limit", 1 << 24, 1 << 24, refhost::ReceptorPlan::kDefaultMaxPixels, false, true},
+        {"exactly the limit", 7, 3, 21, true, false},
+        {"one pixel over the limit", 7, 3, 20, true, true},
+        {"one pixel over, rows only checked", 7, 3, 20, false, true},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        // An RLE8 file that ends its bitmap at once: every row blank.
+        fixtures::BmpFields bmpFields;
+        bmpFields.width = row.width;
+        bmpFields.height = row.height;
+        bmpFields.bitsPerPixel = 8;
+        bmpFields.compression = 1;
+        bmpFields.palette.assign(256, {1, 2, 3});
+        bmpFields.pixels = {0, 1};
+        HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.maxPixels = row.limit;
+        plan.keepPixels = row.keep;
+        auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(fixtures::BuildBmp(bmpFields)), plan);
+        if (row.refused) {
+            CHECK(outcome.result == kErrOutOfMemory);
+            CHECK(outcome.receptor->rowsReceived() == 0);
+            CHECK(outcome.receptor->refusal() == "image of " + std::to_string(row.width) + " x " +
+                                                     std::to_string(row.height) + " pixels is over the limit of " +
+                                                     std::to_string(row.limit) + " pixels");
+        } else {
+            CHECK(outcome.result == kVekOk);
+            CHECK(outcome.receptor->ended());
+            CHECK(outcome.receptor->refusal().empty());
+        }
+        testing::CheckBalanced(session.env);
+    }
 }
