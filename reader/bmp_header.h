@@ -19,7 +19,8 @@ struct BmpHeaderInfo {
     // Fields of 16- and 32-bit pixels: the file's with bit fields, else the
     // defaults. alphaMask is 0 when the pixels carry no alpha: a header that
     // holds an alpha mask gives it, without one a 32-bit pixel's top byte is
-    // alpha. Bits a pixel does not have are cleared from it.
+    // alpha unless a colour mask uses a bit of it. Bits a pixel does not have
+    // are cleared from it.
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
     int32_t xDpi = 0, yDpi = 0;  // 0 when the file gives none
     int32_t importantCount = 0;  // 0 without a palette

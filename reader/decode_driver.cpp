@@ -86,7 +86,8 @@ void FillImageInfo(const BmpHeaderInfo& header, int32_t kind, PixelImageInfo* in
 }
 
 // RLE rows go to the same delivery as stored rows: the decoder's packed
-// indices are a stored 8-bit or 4-bit row, and its RGB rows are finished.
+// indices are a stored 8-bit or 4-bit row, and its RGB and RGBA rows are
+// finished.
 class DeliverDecodedRows : public RleRowOutput {
 public:
     DeliverDecodedRows(RowDelivery& delivery, bool finished) : delivery_(delivery), finished_(finished) {}
@@ -101,7 +102,9 @@ private:
 };
 
 VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, RowDelivery& delivery) {
-    StoredRowReader rows(stream, header.storedRowBytes, static_cast<uint32_t>(header.height));
+    const uint32_t pixelBytes =
+        static_cast<uint32_t>((uint64_t{header.bitsPerPixel} * static_cast<uint32_t>(header.width) + 7) / 8);
+    StoredRowReader rows(stream, header.storedRowBytes, pixelBytes, static_cast<uint32_t>(header.height));
     while (!delivery.complete()) {
         const uint8_t* row = rows.Next();
         // The stream's own code is not passed on: a short row is a short file.
@@ -112,14 +115,16 @@ VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, Row
     return kVekOk;
 }
 
-// RGB rows are painted by the decoder itself, runs as fills of one colour;
-// index rows are assembled and handed on as they are.
+// RGB and RGBA rows are painted by the decoder itself, runs as fills of one
+// colour, so that a row costs what its codes write (converting whole index
+// rows would cost the claimed width every row); index rows are assembled
+// and handed on as they are.
 VekResult DeliverRleRows(HostStream* stream, const BmpHeaderInfo& header, int32_t kind, RowDelivery& delivery) {
     RleCodec codec(stream, header.infoHeader);
-    const uint32_t* colours = kind == kPixelRGB ? delivery.PaletteColours() : nullptr;
+    const uint32_t* colours = kind != kPixelIndexed ? delivery.PaletteColours() : nullptr;
     DeliverDecodedRows rows(delivery, colours != nullptr);
-    if (header.compression == kCompressionRle8) return codec.DecodeRle8(rows, header.width, header.height, colours);
-    return codec.DecodeRle4(rows, header.width, header.height, colours);
+    const uint32_t bits = header.compression == kCompressionRle8 ? 8 : 4;
+    return codec.Decode(bits, rows, header.width, header.height, colours, kind == kPixelRGBA ? 4 : 3);
 }
 
 // What one call holds of the host, released in reverse order on every path:

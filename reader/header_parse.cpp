@@ -25,6 +25,21 @@ ReadStatus BitFieldDepth(uint32_t bits, const char* text) {
     return ReadStatus::Fail(ReadFault::kUnsupported, text);
 }
 
+// Codings of whole images this reader knows of but does not decode, named
+// before anything else is checked: an embedded JPEG or PNG says 0 bits per
+// pixel, and its reason is the coding, not the bit count.
+ReadStatus CheckKnownCoding(uint32_t compression, CompressionCodes codes) {
+    const bool os2 = codes == CompressionCodes::kOs2;
+    if (compression == kCompressionJpegOrRle24)
+        return ReadStatus::Fail(ReadFault::kUnsupported,
+                                os2 ? "RLE24 compression not supported" : "embedded JPEG not supported");
+    if (compression == kCompressionBitFields && os2)
+        return ReadStatus::Fail(ReadFault::kUnsupported, "Huffman 1D compression not supported");
+    if (compression == kCompressionPng && !os2)
+        return ReadStatus::Fail(ReadFault::kUnsupported, "embedded PNG not supported");
+    return ReadStatus::Ok();
+}
+
 ReadStatus CheckCompression(uint32_t compression, uint32_t bits, CompressionCodes codes) {
     const bool os2 = codes == CompressionCodes::kOs2;
     switch (compression) {
@@ -36,15 +51,8 @@ ReadStatus CheckCompression(uint32_t compression, uint32_t bits, CompressionCode
         case kCompressionRle4:
             if (bits == 4) return ReadStatus::Ok();
             return ReadStatus::Fail(ReadFault::kUnsupported, "RLE4 compression without 4 bits per pixel");
-        case kCompressionBitFields:
-            if (os2) return ReadStatus::Fail(ReadFault::kUnsupported, "Huffman 1D compression not supported");
+        case kCompressionBitFields:  // Huffman 1D in the OS/2 header: CheckKnownCoding
             return BitFieldDepth(bits, "bit fields without 16 or 32 bits per pixel");
-        case kCompressionJpegOrRle24:
-            return ReadStatus::Fail(ReadFault::kUnsupported,
-                                    os2 ? "RLE24 compression not supported" : "embedded JPEG not supported");
-        case kCompressionPng:
-            if (os2) break;
-            return ReadStatus::Fail(ReadFault::kUnsupported, "embedded PNG not supported");
         case kCompressionAlphaBitFields:
             if (os2) break;
             return BitFieldDepth(bits, "bit fields with alpha without 16 or 32 bits per pixel");
@@ -85,6 +93,14 @@ uint32_t MasksStored(uint32_t compression) {
     return compression == kCompressionBitFields ? 3 : compression == kCompressionAlphaBitFields ? 4 : 0;
 }
 
+// Whether the file gives an alpha mask: held in the header (with any
+// compression), or after it with the alpha bit fields.
+bool AlphaMaskGiven(const HeaderLayout& layout, uint32_t compression) {
+    return layout.masksHeld > kAlphaMaskIndex || compression == kCompressionAlphaBitFields;
+}
+
+constexpr uint32_t kTopByte = 0xFF000000u;
+
 }  // namespace
 
 ReadStatus DecodeFileHeader(const uint8_t* block, uint32_t* pixelOffset) {
@@ -117,11 +133,13 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
     info->width = static_cast<int32_t>(width);
     info->height = static_cast<int32_t>(height);
 
+    info->compression = LoadField(block, layout.compression);
+    ReadStatus status = CheckKnownCoding(info->compression, layout.codes);
+    if (!status.ok()) return status;
     uint32_t bits = LoadField(block, layout.bitCount);
     if (!IsBitCount(bits)) return ReadStatus::Fail(ReadFault::kUnsupported, "bits per pixel not 1, 2, 4, 8, 16, 24 or 32");
     info->bitsPerPixel = static_cast<uint16_t>(bits);
-    info->compression = LoadField(block, layout.compression);
-    ReadStatus status = CheckCompression(info->compression, bits, layout.codes);
+    status = CheckCompression(info->compression, bits, layout.codes);
     if (!status.ok()) return status;
     if (!FitsWithin(RowBytes(width, bits), kMaxRowBytes, &info->storedRowBytes))
         return ReadStatus::Fail(ReadFault::kTooLarge, "stored row too large");
@@ -149,7 +167,7 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
     // counts with any compression (0 says the pixels have no alpha); held
     // colour masks only with bit fields.
     SetDefaultMasks(info);
-    info->alphaMask = bits == 32 ? 0xFF000000u : 0;  // without an alpha mask: the top byte
+    info->alphaMask = bits == 32 ? kTopByte : 0;  // without an alpha mask: the top byte, see DecodeColorTable
     const uint32_t masksStored = MasksStored(info->compression);
     for (uint32_t i = 0; i < layout.masksHeld; ++i)
         if (i < masksStored || i == kAlphaMaskIndex) Mask(info, i) = LoadMask(block + kMasksOffset + 4 * i);
@@ -158,6 +176,7 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
         entries = masksStored > layout.masksHeld ? masksStored - layout.masksHeld : 0;
         stored = entries;
         table->entryBytes = 4;
+        table->masks = true;
     }
     table->entries = entries;
     table->skipBytes = (uint64_t{stored} - entries) * table->entryBytes;
@@ -166,13 +185,17 @@ ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, Bm
 }
 
 void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table) {
-    // Only a header without a colours-used field leaves the offset as the
-    // one hint of a short palette.
-    if (layout.colorsUsed.bytes != 0 || IsBitFields(info.compression)) return;
+    if (info.bitsPerPixel > 8 || IsBitFields(info.compression)) return;
     uint64_t tableStart = uint64_t{kFileHeaderBytes} + layout.size;
     uint64_t tableEnd = tableStart + uint64_t{table->entries} * table->entryBytes;
-    if (info.pixelOffset < tableStart || info.pixelOffset >= tableEnd) return;
-    table->entries = static_cast<uint32_t>((info.pixelOffset - tableStart) / table->entryBytes);
+    // An offset right at the end of the header is a writer's that forgot the
+    // palette, no hint of its size.
+    if (info.pixelOffset <= tableStart || info.pixelOffset >= tableEnd) return;
+    const uint32_t fit = static_cast<uint32_t>((info.pixelOffset - tableStart) / table->entryBytes);
+    // The entries not read still count as stored: the declared table ends
+    // where it did.
+    table->skipBytes += uint64_t{table->entries - fit} * table->entryBytes;
+    table->entries = fit;
 }
 
 void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const HeaderLayout& layout,
@@ -195,6 +218,13 @@ void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const H
     // them is no alpha at all.
     if (info->bitsPerPixel == 16) info->alphaMask &= 0xFFFFu;
     else if (info->bitsPerPixel != 32) info->alphaMask = 0;
+    // Without an alpha mask of its own, a 32-bit pixel's alpha is its top
+    // byte only while no colour mask uses a bit of that byte; otherwise the
+    // pixel has no alpha. (The bits the colours leave over are no alpha: a
+    // 10-10-10 pixel would come out nearly transparent.)
+    if (info->bitsPerPixel == 32 && !AlphaMaskGiven(layout, info->compression) &&
+        ((info->redMask | info->greenMask | info->blueMask) & kTopByte) != 0)
+        info->alphaMask = 0;
 }
 
 }  // namespace bmp

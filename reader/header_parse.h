@@ -42,6 +42,7 @@ struct ColorTablePlan {
     uint32_t entries = 0;     // palette entries, or the masks the header does not hold, to read
     uint32_t entryBytes = 0;  // bytes of one
     uint64_t skipBytes = 0;   // colour table entries stored beyond those read
+    bool masks = false;       // the entries are bit-field masks, not palette entries
 };
 
 // The whole information header (layout->size bytes, size field included):
@@ -49,8 +50,9 @@ struct ColorTablePlan {
 ReadStatus DecodeInfoHeader(const uint8_t* block, const HeaderLayout& layout, BmpHeaderInfo* info,
                             ColorTablePlan* table);
 
-// A core header's palette may be shorter than 2^bits when the pixel-data
-// offset says so: the entries that fit before a plausible offset.
+// A palette declared longer than the pixel-data offset allows: only the
+// entries that fit before the offset are read (the slots after them stay
+// black), when the offset lies past the end of the header.
 void FitPaletteToOffset(const BmpHeaderInfo& info, const HeaderLayout& layout, ColorTablePlan* table);
 
 // The block read after the header: palette entries into info->palette, or

@@ -39,8 +39,18 @@ ReadStatus StreamHeaderSource::ProbeAt(uint32_t position, bool* present) {
     uint32_t got = 0;
     VekResult result = stream_->ops->Peek(stream_, &byte, 1, &got);
     if (result != kVekOk) return ReadStatus::Host(result, "the stream failed a peek");
-    *present = (got == 1);
-    return ReadStatus::Ok();
+    if (got > 1) return ReadStatus::Fail(ReadFault::kHost, "the stream peeked more bytes than asked");
+    if (got == 1) {
+        *present = true;
+        return ReadStatus::Ok();
+    }
+    // A peek may come up short anywhere: only a read that finds nothing
+    // says the file ends here. A byte it does find is put back.
+    result = stream_->ops->Read(stream_, &byte, 1, &got);
+    if (result != kVekOk) return ReadStatus::Host(result, "the stream failed a read");
+    if (got > 1) return ReadStatus::Fail(ReadFault::kHost, "the stream read more bytes than asked");
+    *present = got == 1;
+    return *present ? MoveTo(position) : ReadStatus::Ok();
 }
 
 namespace {
@@ -58,6 +68,12 @@ bool StoredRowReader::ReadInto(uint8_t* dst, uint32_t count, uint32_t* got) {
     return result == kVekOk && arrived == count;
 }
 
+bool StoredRowReader::LastRowWhole(uint8_t* row, uint32_t got) {
+    if (rowsLeft_ != 1 || got < pixelBytes_) return false;
+    std::fill(row + got, row + rowBytes_, uint8_t{0});
+    return true;
+}
+
 // Whole rows, as many as a block holds; those of a short read still count.
 bool StoredRowReader::FillBlock() {
     const uint32_t rows = std::min({kRowsPerBlock, kRowBlockBytes / rowBytes_, rowsLeft_});
@@ -68,6 +84,10 @@ bool StoredRowReader::FillBlock() {
     ended_ = !ReadInto(block_.data(), bytes, &got);
     held_ = got / rowBytes_;
     rowsLeft_ -= held_;
+    if (ended_ && LastRowWhole(block_.data() + size_t{held_} * rowBytes_, got % rowBytes_)) {
+        ++held_;
+        --rowsLeft_;
+    }
     nextRow_ = 0;
     return held_ > 0;
 }
@@ -78,16 +98,21 @@ bool StoredRowReader::FillLargeRow() {
     if (block_.size() == rowBytes_) {
         block_.MoveOn();
         ended_ = !ReadInto(block_.data(), rowBytes_, &got);
+        if (ended_ && !LastRowWhole(block_.data(), got)) return false;
     } else {
         while (block_.size() < rowBytes_) {
             const uint32_t held = static_cast<uint32_t>(block_.size());
             const uint32_t next = std::min(rowBytes_, std::max(kFirstRowPiece, held * 2));
             block_.resize(next);
             ended_ = !ReadInto(block_.data() + held, next - held, &got);
-            if (ended_) return false;
+            if (ended_) {
+                // Only the last piece holds the padding (and the block its
+                // whole row).
+                if (next != rowBytes_ || !LastRowWhole(block_.data(), held + got)) return false;
+                break;
+            }
         }
     }
-    if (ended_) return false;
     held_ = 1;
     --rowsLeft_;
     nextRow_ = 0;

@@ -33,14 +33,18 @@ private:
 // one never gets a buffer of its own size. A row larger than a block is read
 // alone, the first time in growing pieces, so that a tiny file announcing a
 // huge row fails before a large allocation. A block that comes short hands
-// out the whole rows that arrived, and then the reader fails.
+// out the whole rows that arrived, and then the reader fails; only the last
+// row of the image may lack its padding bytes (they read as zero), as
+// writers that stop at the last pixel leave it.
 class StoredRowReader {
 public:
     static constexpr uint32_t kRowBlockBytes = 64 * 1024;
     static constexpr uint32_t kRowsPerBlock = 16;
 
-    StoredRowReader(HostStream* stream, uint32_t rowBytes, uint32_t rowCount)
-        : stream_(stream), rowBytes_(rowBytes), rowsLeft_(rowCount) {}
+    // rowBytes: a stored row, padding included; pixelBytes: the bytes of its
+    // pixels, without the padding.
+    StoredRowReader(HostStream* stream, uint32_t rowBytes, uint32_t pixelBytes, uint32_t rowCount)
+        : stream_(stream), rowBytes_(rowBytes), pixelBytes_(pixelBytes), rowsLeft_(rowCount) {}
     // The next row, or null when the stream fails or ends inside it (or the
     // image has no rows left).
     const uint8_t* Next();
@@ -49,9 +53,13 @@ private:
     bool ReadInto(uint8_t* dst, uint32_t count, uint32_t* got);
     bool FillBlock();
     bool FillLargeRow();
+    // After a short read that ended `got` bytes into the image's last row,
+    // at `row`: whether its pixels all came, its padding cleared if so.
+    bool LastRowWhole(uint8_t* row, uint32_t got);
 
     HostStream* stream_;
     uint32_t rowBytes_;
+    uint32_t pixelBytes_;
     uint32_t rowsLeft_;     // rows of the image not yet read from the stream
     uint32_t held_ = 0;     // rows of the block not yet handed out
     uint32_t nextRow_ = 0;  // index in the block of the next row to hand out

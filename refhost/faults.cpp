@@ -33,6 +33,15 @@ void FaultPlan::ShortAt(HostOp op, uint64_t n, uint32_t limit) {
     rules_.push_back({op, n, false, decision});
 }
 
+void FaultPlan::FailAfter(HostOp op, uint64_t n, uint32_t limit, VekResult code) {
+    FaultDecision decision;
+    decision.fail = true;
+    decision.code = code;
+    decision.shorten = true;
+    decision.limit = limit;
+    rules_.push_back({op, n, false, decision});
+}
+
 void FaultPlan::Clear() {
     rules_.clear();
     calls_.fill(0);

@@ -1,5 +1,6 @@
 // Fault injection: a test names a host operation and a call number, and that
-// call fails with a code, or (reads and writes) moves fewer bytes than asked.
+// call fails with a code, or (reads and writes) moves fewer bytes than asked,
+// or both.
 #pragma once
 
 #include "host/vek_abi.h"
@@ -39,7 +40,7 @@ const char* HostOpName(HostOp op);
 struct FaultDecision {
     bool fail = false;
     VekResult code = 0;
-    bool shorten = false;   // move at most `limit` bytes, and report success
+    bool shorten = false;   // move at most `limit` bytes; then fail when `fail` is set, else report success
     uint32_t limit = 0;
 };
 
@@ -51,6 +52,9 @@ public:
     void FailFrom(HostOp op, uint64_t n, VekResult code = kErrGeneric);
     // The n-th call of op moves at most `limit` bytes and reports success.
     void ShortAt(HostOp op, uint64_t n, uint32_t limit);
+    // The n-th call of op moves at most `limit` bytes, says so, and fails
+    // with code.
+    void FailAfter(HostOp op, uint64_t n, uint32_t limit, VekResult code = kErrGeneric);
     void Clear();
 
     // Counts the call and says what to do with it.

@@ -166,6 +166,21 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
     announced_ = *info;
     CheckAnnouncement(*info);
     if (Fails(ReceptorCall::kBeginImage)) return plan_.failCode;
+    // Both sides are at most 2^31, so the product fits.
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(std::max(info->width, 0))} *
+                            static_cast<uint32_t>(std::max(info->height, 0));
+    if (pixels > plan_.maxPixels) {
+        refusal_ = "image of " + std::to_string(info->width) + " x " + std::to_string(info->height) +
+                   " pixels is over the limit of " + std::to_string(plan_.maxPixels) + " pixels";
+        phase_ = Phase::kFailed;
+        return kErrOutOfMemory;
+    }
+    if (info->height > plan_.maxImageRows) {
+        refusal_ = "image of " + std::to_string(info->height) + " rows is over the limit of " +
+                   std::to_string(plan_.maxImageRows) + " rows";
+        phase_ = Phase::kFailed;
+        return kErrOutOfMemory;
+    }
 
     Image& image = *image_;
     image.kind = info->format.pixelKind;
@@ -181,10 +196,6 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
     }
     uint64_t bytes = uint64_t{image.rowBytes()} * static_cast<uint64_t>(image.height);
     keepPixels_ = plan_.keepPixelsFor ? plan_.keepPixelsFor(*info, agreedOrder_) : plan_.keepPixels;
-    if (image.height > plan_.maxImageRows) {
-        phase_ = Phase::kFailed;
-        return kErrOutOfMemory;
-    }
     if (!keepPixels_) {
         image.pixels.clear();
     } else if (bytes > plan_.maxImageBytes || bytes > SIZE_MAX) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace refhost {
@@ -57,8 +58,13 @@ struct ReceptorPlan {
     // than maxImageBytes is refused at BeginImage with kErrOutOfMemory.
     bool keepPixels = true;
     uint64_t maxImageBytes = uint64_t{1} << 28;
-    // An image of more rows is refused at BeginImage with kErrOutOfMemory,
-    // whether kept or not (a host that bounds the calls a read makes).
+    // An image of more pixels (width x height) is refused at BeginImage with
+    // kErrOutOfMemory, kept or not, and the reason kept in refusal(): every
+    // row is a call, and a small file may claim 2^48 pixels.
+    uint64_t maxPixels = kDefaultMaxPixels;
+    static constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 30;
+    // The same for an image of more rows, whatever its width (one 0 pixels
+    // wide has no pixels, but still a call a row).
     int64_t maxImageRows = INT64_MAX;
     // Asked at BeginImage, once kind, size and order are known: whether to
     // assemble the image (keepPixels stands when this is not set).
@@ -98,6 +104,8 @@ public:
     const std::vector<int32_t>& rowIndices() const { return rowIndices_; }
     int64_t rowsReceived() const { return rowsReceived_; }
     bool ended() const { return ended_; }
+    // Why the receptor refused the image at BeginImage; empty otherwise.
+    const std::string& refusal() const { return refusal_; }
     const Image& image() const { return *image_; }
 
 private:
@@ -123,6 +131,7 @@ private:
     std::vector<int32_t> rowIndices_;
     uint32_t putCalls_ = 0;
     bool ended_ = false;
+    std::string refusal_;
 };
 
 }  // namespace refhost

@@ -39,6 +39,7 @@ CheckedRead ReadBmpChecked(const ModuleLibrary& module, const std::vector<uint8_
     ReadOutcome outcome = ReadBmp(env, MakeMemoryFile(bytes), plan);
     read.result = outcome.result;
     read.image = std::move(outcome.image);
+    if (outcome.receptor != nullptr) read.refusal = outcome.receptor->refusal();
     read.problems = env.Report();
     return read;
 }

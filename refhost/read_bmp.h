@@ -29,6 +29,7 @@ struct CheckedRead {
     VekResult result = kErrGeneric;
     Image image;
     std::string problems;
+    std::string refusal;  // the receptor's, when it refused the image at BeginImage
 };
 CheckedRead ReadBmpChecked(const ModuleLibrary& module, const std::vector<uint8_t>& bytes,
                            const ReceptorPlan& plan = {});

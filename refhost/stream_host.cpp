@@ -215,7 +215,7 @@ VekResult StreamHost::Read(void* buffer, uint32_t count, uint32_t* got, bool pee
     }
     *got = 0;
     FaultDecision fault = env_.faults().Next(peek ? HostOp::Peek : HostOp::Read);
-    if (fault.fail) return fault.code;
+    if (fault.fail && !fault.shorten) return fault.code;
     if (!open_) {
         env_.ledger().Misuse(id_, "Read of a stream that is not open");
         return kErrGeneric;
@@ -224,7 +224,7 @@ VekResult StreamHost::Read(void* buffer, uint32_t count, uint32_t* got, bool pee
     uint32_t n = count == 0 ? 0 : backend_->ReadAt(position_, buffer, count);
     if (!peek) position_ += n;
     *got = n;
-    return kVekOk;
+    return fault.fail ? fault.code : kVekOk;
 }
 
 VekResult StreamHost::Write(const void* buffer, uint32_t count, uint32_t* written) {
@@ -235,7 +235,7 @@ VekResult StreamHost::Write(const void* buffer, uint32_t count, uint32_t* writte
     }
     *written = 0;
     FaultDecision fault = env_.faults().Next(HostOp::Write);
-    if (fault.fail) return fault.code;
+    if (fault.fail && !fault.shorten) return fault.code;
     if (!open_ || !writable_) {
         env_.ledger().Misuse(id_, "Write to a stream not open for writing");
         return kErrGeneric;
@@ -245,7 +245,7 @@ VekResult StreamHost::Write(const void* buffer, uint32_t count, uint32_t* writte
     uint32_t n = count == 0 ? 0 : backend_->WriteAt(position_, buffer, count);
     position_ += n;
     *written = n;
-    return kVekOk;
+    return fault.fail ? fault.code : kVekOk;
 }
 
 VekResult StreamHost::GetPosition(int32_t* position) {

@@ -25,11 +25,12 @@ public:
     RleCodec(const RleCodec&) = delete;
     RleCodec& operator=(const RleCodec&) = delete;
 
-    // Decode the rest of the stream, pulled in blocks, into `rows`: every
-    // row of the image once, in stored order (rle/rle_decoder.h); RGB rows
-    // when the palette's `colours` are given.
-    VekResult DecodeRle8(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours = nullptr);
-    VekResult DecodeRle4(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours = nullptr);
+    // Decode the rest of the stream, RLE8 (bits 8) or RLE4 (bits 4), pulled
+    // in blocks, into `rows`: every row of the image once, in stored order
+    // (rle/rle_decoder.h); RGB rows (colourBytes 3) or RGBA rows (4) when
+    // the palette's `colours` are given.
+    VekResult Decode(uint32_t bits, RleRowOutput& rows, int32_t width, int32_t height,
+                     const uint32_t* colours = nullptr, uint32_t colourBytes = 3);
 
     // Validate the header and start the encoder; then one EncodeRow per stored
     // row, bottom row first. GetEncodedSize gives the bytes handed to the stream.

@@ -7,41 +7,77 @@
 #include <cstring>
 
 namespace bmp {
+namespace {
+
+// `count` pixels of one colour: 3 bytes (its low three) or 4 (all four).
+void FillColour(uint8_t* dst, uint32_t colour, uint32_t count, uint32_t bytes) {
+    if (bytes == 3) {
+        FastKernels().fill24(dst, colour, count);
+        return;
+    }
+    const uint8_t pixel[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                              static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + size_t{i} * 4, pixel, 4);
+}
+
+// `count` pixels alternating two colours, `first` first.
+void FillColourPair(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count, uint32_t bytes) {
+    if (bytes == 3) {
+        FastKernels().fill24Pair(dst, first, second, count);
+        return;
+    }
+    uint8_t pair[8];
+    for (uint32_t c = 0; c < 4; ++c) {
+        pair[c] = static_cast<uint8_t>(first >> (8 * c));
+        pair[4 + c] = static_cast<uint8_t>(second >> (8 * c));
+    }
+    for (uint32_t i = 0; i + 1 < count; i += 2) std::memcpy(dst + size_t{i} * 4, pair, 8);
+    if ((count & 1) != 0) std::memcpy(dst + size_t{count - 1} * 4, pair, 4);
+}
+
+}  // namespace
 
 RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t height_, RleRowOutput& output_,
-                               const uint32_t* colours_)
-    : bits(bitsPerPixel), width(width_), height(height_), output(output_), colours(colours_) {
-    const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, 3) : RowBytes(width, bits);
+                               const uint32_t* colours_, uint32_t colourBytes_)
+    : bits(bitsPerPixel), width(width_), height(height_), output(output_), colours(colours_),
+      colourBytes(colourBytes_) {
+    const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, colourBytes) : RowBytes(width, bits);
     row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
+    if (colours != nullptr) FillColour(row.data(), colours[0], width, colourBytes);
     if (bits == 4 && colours != nullptr) {
         pairs.resize(256 * kPairBytes);
         for (uint32_t b = 0; b < 256; ++b) {
             uint8_t* entry = pairs.data() + size_t{b} * kPairBytes;
-            for (uint32_t c = 0; c < 3; ++c) {
+            for (uint32_t c = 0; c < colourBytes; ++c) {
                 entry[c] = static_cast<uint8_t>(colours[b >> 4] >> (8 * c));
-                entry[3 + c] = static_cast<uint8_t>(colours[b & 15] >> (8 * c));
+                entry[colourBytes + c] = static_cast<uint8_t>(colours[b & 15] >> (8 * c));
             }
         }
     }
     if (height == 0) step = Step::kDone;
 }
 
+uint32_t RleDecodeState::Mark(uint32_t count) {
+    const uint32_t stored = std::min(count, width - x);
+    if (stored == 0) return 0;
+    // Within a row x only moves right: the span grows at its end.
+    if (written >= writtenEnd) written = x;
+    writtenEnd = x + stored;
+    return stored;
+}
+
+void RleDecodeState::Clear(uint32_t from, uint32_t to) {
+    if (colours != nullptr) FillColour(Pixel(from), colours[0], to - from, colourBytes);
+    else if (bits == 8) std::memset(row.data() + from, 0, to - from);
+    else std::memset(row.data() + from / 2, 0, (to + 1) / 2 - from / 2);  // nibbles beside the span are 0
+}
+
 VekResult RleDecodeState::EndRow() {
-    VekResult result;
-    if (colours != nullptr) {
-        // A blank row after a blank row is in the buffer already.
-        if (dirty || !lastBlank) {
-            x = width;
-            FillGap();
-        }
-        result = output.Row(row.data());
-        painted = 0;
-    } else {
-        result = (dirty || !lastBlank) ? output.Row(row.data()) : output.SameRowAgain();
-        if (dirty) std::memset(row.data(), 0, row.size());
-    }
-    lastBlank = !dirty;
-    dirty = false;
+    const bool blank = written >= writtenEnd;
+    const VekResult result = blank && lastBlank ? output.SameRowAgain() : output.Row(row.data());
+    if (!blank) Clear(written, writtenEnd);
+    lastBlank = blank;
+    written = writtenEnd = 0;
     x = 0;
     if (++rowsDone >= height) step = Step::kDone;
     return result;
@@ -65,40 +101,24 @@ VekResult RleDecodeState::Move(uint32_t right, uint32_t down) {
     return kVekOk;
 }
 
-void RleDecodeState::FillGap() {
-    if (x > painted) FastKernels().fill24(row.data() + size_t{painted} * 3, colours[0], x - painted);
-    painted = x;
-}
-
 void RleDecodeState::Run(uint32_t count, uint8_t value) {
-    uint32_t stored = std::min(count, width - x);
+    const uint32_t stored = Mark(count);
     if (stored == 0) return;
-    dirty = true;
-    if (bits == 8) {
-        if (colours != nullptr) {
-            FillGap();
-            FastKernels().fill24(row.data() + size_t{x} * 3, colours[value], stored);
-            painted = x + stored;
-        } else {
-            std::memset(row.data() + x, value, stored);
-        }
-        x += stored;
+    if (bits == 4) {
+        Run4(stored, value);
         return;
     }
-    Run4(stored, value);
+    if (colours != nullptr) FillColour(Pixel(x), colours[value], stored, colourBytes);
+    else std::memset(row.data() + x, value, stored);
+    x += stored;
 }
 
 void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
-    uint32_t stored = std::min(count, width - x);
+    const uint32_t stored = Mark(count);
     if (stored == 0) return;
-    dirty = true;
-    if (colours != nullptr) {
-        FillGap();
-        FastKernels().expand8(row.data() + size_t{x} * 3, data, stored, colours);
-        painted = x + stored;
-    } else {
-        std::memcpy(row.data() + x, data, stored);
-    }
+    if (colours == nullptr) std::memcpy(row.data() + x, data, stored);
+    else if (colourBytes == 3) FastKernels().expand8(Pixel(x), data, stored, colours);
+    else FastKernels().expand8To32(Pixel(x), data, stored, colours);
     x += stored;
 }
 
@@ -108,14 +128,12 @@ void RleDecodeState::PutNibble(uint32_t column, uint32_t index) {
 }
 
 // The run's pixels alternate the high and the low nibble of `value`, high
-// first: RGB rows as a fill of two colours; index rows as a fill of whole
+// first: colour rows as a fill of two colours; index rows as a fill of whole
 // bytes, with a nibble alone where the run starts or ends inside a byte.
 void RleDecodeState::Run4(uint32_t stored, uint8_t value) {
     const uint32_t high = uint32_t{value} >> 4, low = value & 0x0Fu;
     if (colours != nullptr) {
-        FillGap();
-        FastKernels().fill24Pair(row.data() + size_t{x} * 3, colours[high], colours[low], stored);
-        painted = x + stored;
+        FillColourPair(Pixel(x), colours[high], colours[low], stored, colourBytes);
         x += stored;
         return;
     }
@@ -133,26 +151,27 @@ void RleDecodeState::Run4(uint32_t stored, uint8_t value) {
 }
 
 // Pixels of a literal run, two a byte (high nibble first), `count` of them
-// in (count + 1) / 2 bytes; those past the row are dropped. RGB rows take a
-// byte's two colours at once from the pair table; index rows take the bytes
-// as they are on an even column and shifted by a nibble on an odd one.
+// in (count + 1) / 2 bytes; those past the row are dropped. Colour rows take
+// a byte's two colours at once from the pair table; index rows take the
+// bytes as they are on an even column and shifted by a nibble on an odd one.
 void RleDecodeState::Literal4(const uint8_t* data, uint32_t count) {
-    const uint32_t stored = std::min(count, width - x);
+    const uint32_t stored = Mark(count);
     if (stored == 0) return;
-    dirty = true;
     const uint32_t whole = stored / 2;  // bytes both of whose pixels are stored
     if (colours != nullptr) {
-        FillGap();
-        uint8_t* out = row.data() + size_t{x} * 3;
-        // Whole entries while they stay inside the pixels (the next pair
-        // overwrites the spare bytes), then the exact bytes.
-        const size_t room = size_t{width - x} * 3;
+        uint8_t* out = Pixel(x);
+        const uint32_t pairBytes = 2 * colourBytes;
+        // Whole entries while they stay inside the run's own pixels (for RGB
+        // the next pair overwrites the spare bytes; past the run they would
+        // spoil pixels that are to stay colour 0), then the exact bytes.
+        const size_t room = size_t{stored} * colourBytes;
         uint32_t i = 0;
-        for (; i < whole && size_t{i} * 6 + kPairBytes <= room; ++i)
-            std::memcpy(out + size_t{i} * 6, pairs.data() + size_t{data[i]} * kPairBytes, kPairBytes);
-        for (; i < whole; ++i) std::memcpy(out + size_t{i} * 6, pairs.data() + size_t{data[i]} * kPairBytes, 6);
-        if ((stored & 1) != 0) std::memcpy(out + size_t{whole} * 6, pairs.data() + size_t{data[whole]} * kPairBytes, 3);
-        painted = x + stored;
+        for (; i < whole && size_t{i} * pairBytes + kPairBytes <= room; ++i)
+            std::memcpy(out + size_t{i} * pairBytes, pairs.data() + size_t{data[i]} * kPairBytes, kPairBytes);
+        for (; i < whole; ++i)
+            std::memcpy(out + size_t{i} * pairBytes, pairs.data() + size_t{data[i]} * kPairBytes, pairBytes);
+        if ((stored & 1) != 0)
+            std::memcpy(out + size_t{whole} * pairBytes, pairs.data() + size_t{data[whole]} * kPairBytes, colourBytes);
         x += stored;
         return;
     }
@@ -282,8 +301,11 @@ VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
         uint8_t* block = buffer.data();
         uint32_t got = 0;
         VekResult result = stream->ops->Read(stream, block, kStreamBlockBytes, &got);
+        // A failed read ends the decode with its code, whatever bytes it
+        // says it delivered.
+        if (result != kVekOk) return result;
         if (got > kStreamBlockBytes) return kErrGeneric;
-        if (got == 0) return result != kVekOk ? result : state.Finish();
+        if (got == 0) return state.Finish();
         result = state.Feed(block, got);
         if (result != kVekOk) return result;
     }
@@ -292,17 +314,10 @@ VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
 
 }  // namespace
 
-VekResult RleCodec::DecodeRle8(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours) {
-    decode_ = std::make_unique<RleDecodeState>(8, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows,
-                                               colours);
-    VekResult result = DecodeStream(stream_, *decode_);
-    decode_.reset();
-    return result;
-}
-
-VekResult RleCodec::DecodeRle4(RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours) {
-    decode_ = std::make_unique<RleDecodeState>(4, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows,
-                                               colours);
+VekResult RleCodec::Decode(uint32_t bits, RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours,
+                           uint32_t colourBytes) {
+    decode_ = std::make_unique<RleDecodeState>(bits, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows,
+                                               colours, colourBytes);
     VekResult result = DecodeStream(stream_, *decode_);
     decode_.reset();
     return result;

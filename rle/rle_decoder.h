@@ -1,8 +1,8 @@
 // The RLE8 and RLE4 decoder: a resumable state machine fed with bytes in
 // pieces of any size, which assembles each row and hands it on: as palette
 // indices (packed as a stored row of the image's bit count), or, given the
-// palette's colours, as RGB bytes straight away (an encoded run becomes a
-// fill of one colour, a literal run a lookup).
+// palette's colours, as RGB or RGBA bytes straight away (an encoded run
+// becomes a fill of one colour, a literal run a lookup).
 //
 // Stream grammar, two bytes a code (counts and offsets unsigned):
 //   n v      (n >= 1)  a run of n pixels: RLE8 index v; RLE4 the nibbles of v
@@ -17,7 +17,13 @@
 // it. Pixels a run, a literal run or a move would place beyond the row are
 // dropped; rows beyond the image end the decode. Every row is delivered
 // exactly once: what the codes never reach stays index 0, and an end of
-// bitmap delivers the rows still missing as they stand. A stream that runs
+// bitmap delivers the rows still missing as they stand.
+//
+// The row is cleared once, when the state is made; after each delivery only
+// the columns the codes wrote are cleared again, so that the work of a row
+// follows the codes that fill it, never the width an image claims (a tiny
+// stream may claim rows of 2^24 pixels). A blank row is the buffer as it
+// stands. A stream that runs
 // out at a code boundary once the last row has been reached reads as if its
 // end-of-bitmap mark were there; running out before that is kErrEndOfData
 // at a code boundary and kErrGeneric inside a code.
@@ -35,10 +41,9 @@ class RleRowOutput {
 public:
     virtual ~RleRowOutput() = default;
     // One finished row, the next in delivery order: packed indices, or RGB
-    // bytes (zero past the pixels, up to the 4-byte boundary).
+    // or RGBA bytes (zero past the pixels, up to the 4-byte boundary).
     virtual VekResult Row(const uint8_t* row) = 0;
-    // The index row handed over last, once more (a blank row after a blank
-    // row). Not used for RGB rows.
+    // The row handed over last, once more (a blank row after a blank row).
     virtual VekResult SameRowAgain() = 0;
 };
 
@@ -55,9 +60,10 @@ struct RleDecodeState {
 
     // bitsPerPixel is 8 (RLE8) or 4 (RLE4); width and height within the
     // reader's caps. With `colours` (256 entries, red, green, blue in the low
-    // three bytes of each), rows are RGB; it must outlive the state.
+    // three bytes of each, alpha above them), rows are RGB, or RGBA for
+    // colourBytes 4; the table must outlive the state.
     RleDecodeState(uint32_t bitsPerPixel, uint32_t width, uint32_t height, RleRowOutput& output,
-                   const uint32_t* colours = nullptr);
+                   const uint32_t* colours = nullptr, uint32_t colourBytes = 3);
 
     // Consumes bytes until they are used up or every row is delivered; a
     // failure of the output ends the decode with its code.
@@ -70,17 +76,19 @@ struct RleDecodeState {
     const uint32_t bits, width, height;
     RleRowOutput& output;
     const uint32_t* const colours;  // null: index rows
-    // Packed indices, or RGB bytes, of the row being assembled; placed in its
-    // page, since the receptor copies rows from it.
+    const uint32_t colourBytes;     // of a pixel of colour rows: 3 (RGB) or 4 (RGBA)
+    // Packed indices, or colour bytes, of the row being assembled; placed in
+    // its page, since the receptor copies rows from it.
     PlacedBytes row;
-    // RLE4 into RGB: the colours of the two pixels of every byte, 6 bytes
-    // and 2 spare in each entry.
+    // RLE4 into colours: the colours of the two pixels of every byte, 6
+    // bytes and 2 spare (RGB) or 8 bytes (RGBA) in each entry.
     static constexpr uint32_t kPairBytes = 8;
     std::vector<uint8_t> pairs;
     uint32_t x = 0;            // column of the next pixel, at most width
-    uint32_t painted = 0;      // RGB rows: pixels before this column are final
+    // Columns [written, writtenEnd) hold every pixel stored since the row
+    // was last cleared; empty (written >= writtenEnd) when none was.
+    uint32_t written = 0, writtenEnd = 0;
     uint32_t rowsDone = 0;     // rows delivered
-    bool dirty = false;        // a pixel was stored since the row was cleared
     bool lastBlank = false;    // the row delivered last was blank
     Step step = Step::kCode;
     uint8_t first = 0;         // first byte of the current code
@@ -100,9 +108,11 @@ private:
     void Literal4(const uint8_t* data, uint32_t count);
     // Index rows: the nibble of the pixel at `column`.
     void PutNibble(uint32_t column, uint32_t index);
-    // RGB rows: the pixels from `painted` up to x take colour 0 (a move
-    // passed over them), before anything is painted at x.
-    void FillGap();
+    // `count` pixels from x on are about to be stored; returns count.
+    uint32_t Mark(uint32_t count);
+    // Columns [from, to) back to index 0 (colour 0 for colour rows).
+    void Clear(uint32_t from, uint32_t to);
+    uint8_t* Pixel(uint32_t column) { return row.data() + size_t{column} * colourBytes; }
 };
 
 }  // namespace bmp

@@ -115,7 +115,25 @@ TEST_CASE("palette sizes, colours important, and where the rows start") {
     os2Short.headerSize = 16;
     BmpFields os2NoHint = os2Short;
     os2NoHint.pixelOffset = 0;
+    BmpFields usedTooMany = Paletted(8, 16);  // 256 declared, the offset leaves room for 16
+    usedTooMany.colorsUsed = 256;
+    BmpFields impliedTooMany = Paletted(4, 10);  // 16 implied, room for 10
+    BmpFields oddOffset = Paletted(4, 10);  // the offset 2 bytes into entry 10: 10 entries, a gap of 2
+    oddOffset.pixelOffset = 54 + 42;
+    oddOffset.pixels.insert(oddOffset.pixels.begin(), {0x22, 0x22});
+    BmpFields offsetAtHeaderEnd = Paletted(8, 256);  // no hint at all: the table is read whole
+    offsetAtHeaderEnd.pixelOffset = 54;
+    BmpFields coreAtHeaderEnd = coreFull;
+    coreAtHeaderEnd.pixelOffset = 26;
+    BmpFields surplusSkipped = used300;  // the offset inside the 44 entries past the 256
+    surplusSkipped.pixelOffset = 54 + 1024 + 8;
     const Row rows[] = {
+        {"8 bits, colours used 256, room for 16", usedTooMany, 16, 256, 54 + 64},
+        {"4 bits, 16 implied, room for 10", impliedTooMany, 10, 16, 54 + 40},
+        {"4 bits, the offset inside an entry", oddOffset, 10, 16, 54 + 42},
+        {"8 bits, the offset at the end of the header", offsetAtHeaderEnd, 256, 256, 54 + 1024},
+        {"core, the offset at the end of the header", coreAtHeaderEnd, 256, 256, 26 + 768},
+        {"8 bits, colours used 300, the offset inside the surplus", surplusSkipped, 256, 256, 54 + 1024 + 8},
         {"8 bits, colours used 0", Paletted(8, 256), 256, 256, 54 + 1024},
         {"8 bits, colours used 16", used16, 16, 256, 54 + 64},
         {"8 bits, colours used 300", used300, 256, 256, 54 + 1200},
@@ -228,8 +246,26 @@ TEST_CASE("masks by header size and compression: held, following the header, or 
     const std::vector<uint32_t> argb4444 = {0x0F00, 0x00F0, 0x000F, 0xF000};
     const std::vector<uint32_t> junk = {1, 2, 4, 0xFF000000};  // colour masks not used without bit fields
     const Row rows[] = {
-        {"40, bit fields, 32 bits: the top byte is alpha", 40, 32, 3, {}, {0x3FF00000, 0xFFC00, 0x3FF},
-         0x3FF00000, 0xFFC00, 0x3FF, 0xFF000000},
+        // Without an alpha mask, a 32-bit pixel's top byte is alpha only
+        // while no colour mask uses a bit of it.
+        {"40, bit fields, 32 bits: the top byte is alpha", 40, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, 0xFF0000,
+         0xFF00, 0xFF, 0xFF000000},
+        {"40, bit fields, 10-10-10: no alpha", 40, 32, 3, {}, {0x3FF00000, 0xFFC00, 0x3FF}, 0x3FF00000, 0xFFC00,
+         0x3FF, 0},
+        {"40, bit fields, red in the top byte: no alpha", 40, 32, 3, {}, {0xFF000000, 0x00000FF0, 0x00FF0000},
+         0xFF000000, 0x00000FF0, 0x00FF0000, 0},
+        {"40, bit fields, one colour bit in the top byte: no alpha", 40, 32, 3, {}, {0x01FF0000, 0xFF00, 0xFF},
+         0x01FF0000, 0xFF00, 0xFF, 0},
+        {"40, bit fields, 11-11-10: no alpha", 40, 32, 3, {}, {0xFFE00000, 0x001FFC00, 0x000003FF}, 0xFFE00000,
+         0x001FFC00, 0x000003FF, 0},
+        {"52, bit fields, 7-18-7: no alpha", 52, 32, 3, {0xFE000000, 0x01FFFF80, 0x7F}, {}, 0xFE000000, 0x01FFFF80,
+         0x7F, 0},
+        {"56, bit fields, a held alpha mask over red is believed", 56, 32, 3,
+         {0xFF000000, 0x0000FF00, 0x000000FF, 0xFF000000}, {}, 0xFF000000, 0x0000FF00, 0x000000FF, 0xFF000000},
+        {"40, alpha bit fields over red are believed", 40, 32, 6, {}, {0xFF000000, 0xFF00, 0xFF, 0xFF000000},
+         0xFF000000, 0xFF00, 0xFF, 0xFF000000},
+        {"52, no compression: the held colour masks are not used, the top byte is alpha", 52, 32, 0,
+         {0xFF000000, 0xFF00, 0xFF}, {}, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
         {"40, alpha bit fields, 32 bits", 40, 32, 6, {}, bgra, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
         {"40, alpha bit fields, 16 bits", 40, 16, 6, {}, argb4444, 0x0F00, 0x00F0, 0x000F, 0xF000},
         {"40, alpha bit fields, alpha above 16 bits", 40, 16, 6, {}, {0xF800, 0x07E0, 0x001F, 0xFFFF0000},
@@ -302,20 +338,23 @@ TEST_CASE("a colour profile is passed over by the pixel-data offset and never re
     }
 }
 
-TEST_CASE("the pixel-data offset is honoured only at or after the colour table and inside the file") {
+TEST_CASE("above 8 bits the pixel-data offset is honoured after the headers and masks, inside the file") {
     struct Row {
         const char* name;
         uint32_t colorsUsed;
         uint32_t offset;
         uint32_t start;
     };
-    // A 24-bit file of 1 pixel; the header ends at 54.
+    // A 24-bit file of 1 pixel; the header ends at 54. A colour table it
+    // declares is of no use to it: other readers take the offset into it.
     const Row rows[] = {
         {"inside the file header", 0, 10, 54},
         {"inside the information header", 0, 40, 54},
         {"right after the header", 0, 54, 54},
         {"after a colour table", 2, 62, 62},
-        {"inside a colour table", 2, 58, 62},
+        {"inside a colour table", 2, 58, 58},
+        {"right after the header, before a colour table", 2, 54, 54},
+        {"inside the header, with a colour table", 2, 40, 62},
         {"past the end", 2, 5000, 62},
     };
     for (const Row& row : rows) {
@@ -398,10 +437,17 @@ TEST_CASE("refusals carry their reason") {
         uint32_t compression;
         std::string text;
     };
+    // An embedded image says 0 bits per pixel: its coding is the reason.
     for (const Named& row : {Named{64, 1, 3, "Huffman 1D compression not supported"},
+                             Named{20, 1, 3, "Huffman 1D compression not supported"},
                              Named{40, 24, 4, "embedded JPEG not supported"},
+                             Named{40, 0, 4, "embedded JPEG not supported"},
+                             Named{124, 0, 4, "embedded JPEG not supported"},
                              Named{124, 24, 5, "embedded PNG not supported"},
+                             Named{40, 0, 5, "embedded PNG not supported"},
+                             Named{108, 0, 5, "embedded PNG not supported"},
                              Named{64, 24, 4, "RLE24 compression not supported"},
+                             Named{36, 24, 4, "RLE24 compression not supported"},
                              Named{64, 32, 6, "unknown compression"}, Named{64, 24, 5, "unknown compression"},
                              Named{124, 32, 7, "unknown compression"}}) {
         CAPTURE(row.headerSize);
@@ -413,6 +459,45 @@ TEST_CASE("refusals carry their reason") {
         })));
         CHECK(parse.status.fault == ReadFault::kUnsupported);
         CHECK(std::string(parse.status.text) == row.text);
+    }
+}
+
+TEST_CASE("masks that should follow the header, where the offset says the rows start, are missing") {
+    struct Row {
+        const char* name;
+        uint32_t headerSize, compression;
+        uint16_t bits;
+        uint32_t masksAfter, offset;  // masks the file really stores after the header
+        bool missing;
+    };
+    const Row rows[] = {
+        {"16 bits, 40 bytes, rows right after the header", 40, 3, 16, 0, 54, true},
+        {"32 bits, 40 bytes, rows right after the header", 40, 3, 32, 0, 54, true},
+        {"alpha bit fields, 40 bytes, one mask short", 40, 6, 16, 3, 66, true},
+        {"alpha bit fields, 52 bytes, the alpha mask missing", 52, 6, 16, 0, 66, true},
+        {"16 bits, 40 bytes, masks there", 40, 3, 16, 3, 66, false},
+        {"16 bits, 40 bytes, an offset inside the headers: masks read", 40, 3, 16, 3, 20, false},
+        {"16 bits, 52 bytes: the masks are held", 52, 3, 16, 0, 66, false},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        BmpFields bmpFields;
+        bmpFields.width = 2;
+        bmpFields.headerSize = row.headerSize;
+        bmpFields.compression = row.compression;
+        bmpFields.bitsPerPixel = row.bits;
+        if (row.headerSize == 52) bmpFields.headerMasks = {0x7C00, 0x03E0, 0x001F};
+        const std::vector<uint32_t> masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
+        bmpFields.masks.assign(masks.begin(), masks.begin() + row.masksAfter);
+        bmpFields.pixelOffset = row.offset;
+        bmpFields.pixels.assign(64, 0x5A);
+        auto parse = Parse(fixtures::BuildBmp(bmpFields));
+        if (row.missing) {
+            CHECK(parse.status.fault == ReadFault::kMalformed);
+            CHECK(std::string(parse.status.text) == "bit-field masks missing");
+        } else {
+            CHECK(parse.status.ok());
+        }
     }
 }
 

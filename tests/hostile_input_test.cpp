@@ -50,11 +50,15 @@ using fixtures::Bytes;
 namespace {
 
 constexpr VekResult kDecodes = kVekOk;
+// A receptor that takes an image of any size: the module alone must keep
+// its work and memory within bounds.
+constexpr uint64_t kAnySize = UINT64_MAX;
 
 struct Case {
     std::string name;
     Bytes file;
     VekResult want;
+    uint64_t maxPixels = kAnySize;  // the receptor's limit
 };
 
 std::vector<fixtures::Rgb> Palette(uint32_t entries) { return std::vector<fixtures::Rgb>(entries, {9, 8, 7}); }
@@ -75,6 +79,14 @@ BmpFields Indexed8(uint32_t entries = 256) {
     bmpFields.palette = Palette(entries);
     bmpFields.pixels.assign(16, 0xF0);  // indices beyond a short palette read black slots
     return bmpFields;
+}
+
+// An RLE8 stream of `rows` rows of one pixel each.
+Bytes OnePixelRows(uint32_t rows) {
+    Bytes stream;
+    for (uint32_t y = 0; y < rows; ++y) stream.insert(stream.end(), {1, static_cast<uint8_t>(1 + y % 255), 0, 0});
+    stream.insert(stream.end(), {0, 1});
+    return stream;
 }
 
 BmpFields Rle(uint16_t bits, int32_t width, int32_t height, Bytes stream) {
@@ -138,9 +150,13 @@ std::vector<Case> Cases() {
     for (const BmpFields& bmpFields : {Indexed8(16), With(Indexed8(), [](BmpFields& s) { s.headerSize = 12; }), Rgb24(), v5, v3,
                                 v2Alpha, alpha40, os2, os2Short}) {
         Bytes file = fixtures::BuildBmp(bmpFields);
+        // Only the padding of the last row may be missing.
+        const size_t pixelBytes = (size_t{bmpFields.bitsPerPixel} * static_cast<size_t>(bmpFields.width) + 7) / 8;
+        const size_t pixelEnd = file.size() - (fixtures::StoredRowBytes(bmpFields.width, bmpFields.bitsPerPixel) - pixelBytes);
         for (size_t cut = 0; cut < file.size(); ++cut)
             cases.push_back({"cut at " + std::to_string(cut) + " of " + std::to_string(file.size()),
-                             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), kErrGeneric});
+                             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)),
+                             cut >= pixelEnd ? kDecodes : kErrGeneric});
     }
 
     add("width 1", Rgb24(1, 2), kDecodes);
@@ -280,6 +296,15 @@ std::vector<Case> Cases() {
         kDecodes);
     add("RLE8 with an empty stream", Rle(8, 4, 4, {}), kErrEndOfData);
     add("RLE8 only ends of line", Rle(8, 4, 100, Bytes(100 * 2, 0)), kDecodes);
+    // Rows of the widest width taken: each costs the module what its codes
+    // write, not its width.
+    add("RLE8 of 2000 one-pixel rows of width 2^24", Rle(8, 1 << 24, 2000, OnePixelRows(2000)), kDecodes);
+    add("RLE4 of 200 one-pixel rows of width 2^24",
+        With(Rle(4, 1 << 24, 200, OnePixelRows(200)), [](BmpFields& s) { s.palette = Palette(16); }), kDecodes);
+    // 2^48 pixels in 1080 bytes: the host's limit refuses it at BeginImage.
+    cases.push_back({"RLE8 of 2^24 x 2^24, early end of bitmap, under a host's pixel limit",
+                     fixtures::BuildBmp(Rle(8, 1 << 24, 1 << 24, {0, 1})), kErrOutOfMemory,
+                     refhost::ReceptorPlan::kDefaultMaxPixels});
 
     // Every header size up to past the largest: the core header, the OS/2
     // sizes from 16 to 64 (40, 52 and 56 are the Windows ones), 108 and 124.
@@ -313,6 +338,29 @@ std::vector<Case> Cases() {
             s.pixelOffset = 20;
         }),
         kErrGeneric);
+    // Where other readers agree: a colour table the pixel-data offset leaves
+    // no room for (above 8 bits it is passed over, a palette keeps the
+    // entries that fit), and embedded images named as such.
+    for (uint16_t bits : {16, 24, 32})
+        add(std::to_string(bits) + " bits, colours used 2, the offset at the end of the header",
+            With(Rgb24(), [=](BmpFields& s) {
+                s.bitsPerPixel = bits;
+                s.pixels.assign(3 * fixtures::StoredRowBytes(4, bits), 0x42);
+                s.colorsUsed = 2;
+            }),
+            kDecodes);
+    add("8 bits, colours used 256, room for 16", With(Indexed8(16), [](BmpFields& s) { s.colorsUsed = 256; }),
+        kDecodes);
+    add("8 bits, 256 implied, room for 16", Indexed8(16), kDecodes);
+    for (uint32_t compression : {4u, 5u})
+        add("an embedded image of 0 bits, compression " + std::to_string(compression),
+            With(Rgb24(), [=](BmpFields& s) {
+                s.bitsPerPixel = 0;
+                s.compression = compression;
+            }),
+            kErrGeneric);
+    add("16-bit bit fields, masks missing, the offset at the end of the header",
+        With(Fields(16, {}), [](BmpFields& s) { s.pixelOffset = 54; }), kErrGeneric);
     add("core header, 2 bits", With(Indexed8(4), [](BmpFields& s) {
             s.headerSize = 12;
             s.bitsPerPixel = 2;
@@ -322,8 +370,10 @@ std::vector<Case> Cases() {
     // The fuzz seeds are whole files of every kind read.
     for (const fixtures::NamedFile& seed : fixtures::SmallFixtures())
         cases.push_back({"seed " + seed.name, seed.bytes, kDecodes});
+    // As a host with the usual limit reads them.
     for (const EmbeddedFile& crasher : CrasherFiles())
-        cases.push_back({"crasher " + crasher.name, crasher.bytes, -1 /* any clean result */});
+        cases.push_back({"crasher " + crasher.name, crasher.bytes, -1 /* any clean result */,
+                         refhost::ReceptorPlan::kDefaultMaxPixels});
     return cases;
 }
 
@@ -343,6 +393,7 @@ TEST_CASE("hostile input is refused cleanly or decoded within bounds") {
             refhost::ReceptorPlan plan;
             plan.preferKind = kind;
             plan.keepPixels = false;
+            plan.maxPixels = c.maxPixels;
             auto started = std::chrono::steady_clock::now();
             auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(c.file), plan);
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -382,6 +433,7 @@ TEST_CASE("a huge image in a tiny file ends without a large allocation") {
         testing::HostSession session;
         refhost::ReceptorPlan plan;
         plan.keepPixels = false;
+        plan.maxPixels = kAnySize;
         largestAllocation = 0;
         auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
         CHECK(outcome.result == kErrGeneric);
@@ -391,4 +443,50 @@ TEST_CASE("a huge image in a tiny file ends without a large allocation") {
 #else
     MESSAGE("allocations are not watched in this build");
 #endif
+}
+
+TEST_CASE("rows of 2^24 pixels cost the module by the codes that fill them, not by their width") {
+    // 9 KB of RLE8: 2000 rows of one pixel each, as indices, RGB and RGBA.
+    // Clearing each row whole took seconds; clearing what the codes wrote
+    // takes milliseconds (the bound is generous, for emulators).
+    BmpFields bmpFields = Rle(8, 1 << 24, 2000, OnePixelRows(2000));
+    for (uint32_t i = 0; i < 256; ++i)
+        bmpFields.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7};
+    const Bytes file = fixtures::BuildBmp(bmpFields);
+    for (int32_t kind : {static_cast<int32_t>(kPixelIndexed), static_cast<int32_t>(kPixelRGB),
+                         static_cast<int32_t>(kPixelRGBA)}) {
+        CAPTURE(kind);
+        testing::HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.preferKind = kind;
+        plan.keepPixels = false;
+        plan.maxPixels = kAnySize;
+        // Stored row y (the bottom row first) has index 1 + y % 255 in its
+        // first pixel and index 0 in the others; the first few are looked at.
+        const size_t bytes = kind == kPixelIndexed ? 1 : kind == kPixelRGB ? 3 : 4;
+        uint32_t wrongRows = 0;
+        plan.takeRow = [&](int32_t rowIndex, const uint8_t* pixels) {
+            const uint32_t index = 1 + static_cast<uint32_t>(1999 - rowIndex) % 255;
+            for (uint32_t x = 0; x < 8; ++x) {
+                const uint32_t want = x == 0 ? index : 0;
+                const uint8_t* pixel = pixels + x * bytes;
+                const bool right = kind == kPixelIndexed ? pixel[0] == want
+                                                         : pixel[0] == want && pixel[1] == 255 - want && pixel[2] == 7 &&
+                                                               (kind == kPixelRGB || pixel[3] == 255);
+                if (!right) {
+                    ++wrongRows;
+                    break;
+                }
+            }
+            return true;
+        };
+        const auto started = std::chrono::steady_clock::now();
+        const auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        CHECK(outcome.result == kVekOk);
+        CHECK(outcome.receptor->rowsReceived() == 2000);
+        CHECK(wrongRows == 0);
+        CHECK_MESSAGE(seconds < 2.0, "took " << seconds << " s");
+        testing::CheckBalanced(session.env);
+    }
 }

@@ -23,9 +23,11 @@
 //   for the ARGB4444 and ARGB1555 subtypes: it scales a 4-bit field by
 //   shifting alone (its white is 240) and a 1-bit alpha to 128, where this
 //   reader gives 255 to a field's largest value.
-// - Colours only (3 channels) where the tools drop alpha that this reader
-//   keeps: an uncompressed 32-bit pixel under a 124-byte header, and a
-//   52-byte header (no alpha mask: the top byte is alpha).
+// - Alpha wherever the oracle's can be trusted: an image the oracle gives
+//   as opaque must be offered as RGB first (no alpha), one with alpha as
+//   RGBA. Colours only where the tools drop alpha that this reader keeps
+//   (an uncompressed 32-bit pixel under a 124-byte header) or make up one of
+//   their own (ImageMagick after a 52-byte header).
 // - The builder's own pixels for 2-bit files, which neither tool reads; for
 //   compression 6 and the OS/2 header shortened to 16 bytes, which neither
 //   reads either; and for 4-4-4 and 10-10-10 bit fields, which Pillow
@@ -50,7 +52,7 @@ std::vector<uint8_t> Slurp(const std::string& path) {
 }
 
 struct OracleCase {
-    std::string name, oracle, bmp, expected, other, note;
+    std::string name, alpha, oracle, bmp, expected, other, note;
     int32_t width = 0, height = 0, channels = 0;
 };
 
@@ -61,7 +63,8 @@ std::vector<OracleCase> Manifest() {
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         OracleCase c;
-        fields >> c.name >> c.width >> c.height >> c.channels >> c.oracle >> c.bmp >> c.expected >> c.other >> c.note;
+        fields >> c.name >> c.width >> c.height >> c.channels >> c.alpha >> c.oracle >> c.bmp >> c.expected >> c.other >>
+            c.note;
         if (!c.name.empty()) cases.push_back(c);
     }
     return cases;
@@ -102,6 +105,9 @@ TEST_CASE("decoded pixels equal the oracle's, for every file of both tools and t
         const std::vector<uint8_t> want = Slurp(kDir + "/" + c.expected);
         const std::vector<uint8_t>& have = outcome.image.pixels;
         CHECK_MESSAGE(have == want, FirstDifference(have, want, c.width, c.channels));
+        // Whether the image has alpha: the first kind offered, palettes apart.
+        const int32_t first = outcome.receptor->offeredKinds().at(0);
+        if (c.alpha == "compared" && first != kPixelIndexed) CHECK(first == (c.channels == 4 ? kPixelRGBA : kPixelRGB));
         testing::CheckBalanced(session.env);
     }
 }

@@ -191,7 +191,7 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
     BmpFields wide32 = rgb32;
     wide32.compression = 3;
     wide32.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};  // 10 bits each: the top 8 count
-    wide32.pixels = {0xFF, 0x03, 0x00, 0x20};              // red 0x200, green 0, blue 0x3FF, alpha 0x20
+    wide32.pixels = {0xFF, 0x03, 0x00, 0x20};              // red 0x200, green 0, blue 0x3FF
     BmpFields argb1555 = rgb16;  // a 108-byte header with the alpha mask
     argb1555.headerSize = 108;
     argb1555.compression = 3;
@@ -228,7 +228,7 @@ TEST_CASE("rows of every depth reach the receptor with the right pixels") {
         {"24-bit RGBA", rgb24, kPixelRGBA, "030201ff"},
         {"32-bit RGBA", rgb32, kPixelRGBA, "11223380"},
         {"32-bit RGB", rgb32, kPixelRGB, "112233"},
-        {"32-bit 10-10-10 fields", wide32, kPixelRGBA, "8000ff20"},
+        {"32-bit 10-10-10 fields: the top byte is red's, no alpha", wide32, kPixelRGB, "8000ff"},
         {"16-bit 1-5-5-5 RGBA", argb1555, kPixelRGBA, "ffffff00080808ff"},
         {"16-bit 1-5-5-5 RGB", argb1555, kPixelRGB, "ffffff080808"},
         {"16-bit 4-4-4-4 RGBA", argb4444, kPixelRGBA, "112233770000ffff"},
@@ -379,8 +379,10 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
     }
 }
 
-TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
-    const VekResult code = static_cast<VekResult>(0x80047777u);
+// An RLE8 file of 4 x 2 pixels, a gap between its palette of 16 and its
+// data: read as the file header, the header size, the rest of the header,
+// the palette, then the stream.
+BmpFields GapRle8() {
     BmpFields rleFile;
     rleFile.width = 4;
     rleFile.height = 2;
@@ -390,6 +392,12 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     rleFile.colorsUsed = 16;
     rleFile.gap = 8;
     rleFile.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    return rleFile;
+}
+
+TEST_CASE("every host call failing, and every read coming up short, is reported and leaves nothing held") {
+    const VekResult code = static_cast<VekResult>(0x80047777u);
+    const BmpFields rleFile = GapRle8();
     BmpFields plain;
     plain.width = 2;
     plain.height = 2;
@@ -397,7 +405,15 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     plain.palette = Gray(3);
     plain.pixelOffset = 0;
     plain.pixels.assign(16, 3);
-    for (const Bytes& file : {fixtures::BuildBmp(rleFile), fixtures::BuildBmp(plain), ThreeRows8()}) {
+    BmpFields offsetGap;  // the pixel-data offset past the palette: a peek finds the rows
+    offsetGap.width = 3;
+    offsetGap.height = 2;
+    offsetGap.bitsPerPixel = 8;
+    offsetGap.palette = Gray(256);
+    offsetGap.gap = 100;
+    offsetGap.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    for (const Bytes& file :
+         {fixtures::BuildBmp(rleFile), fixtures::BuildBmp(plain), ThreeRows8(), fixtures::BuildBmp(offsetGap)}) {
         // Count each operation's calls in a clean read first.
         uint64_t calls[static_cast<size_t>(HostOp::Count)] = {};
         Bytes cleanPixels;
@@ -421,15 +437,26 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
                 CHECK(outcome.result != kVekOk);
                 CHECK_FALSE(outcome.receptor->ended());
                 CheckBalanced(session.env);
-                if (op == HostOp::Read) {
-                    // A short read fails the read, or (an RLE block, a read
-                    // of nothing) changes nothing.
+                if (op == HostOp::Read || op == HostOp::Peek) {
+                    // A short read or peek fails the read, or (an RLE block,
+                    // a read of nothing, a peek a read confirms) changes
+                    // nothing: never other pixels.
                     HostSession shortSession;
-                    shortSession.env.faults().ShortAt(op, n, 1);
+                    shortSession.env.faults().ShortAt(op, n, op == HostOp::Read ? 1 : 0);
                     auto shortened = Read(shortSession, file);
                     if (shortened.result == kVekOk) CHECK(shortened.image.pixels == cleanPixels);
                     else CHECK_FALSE(shortened.receptor->ended());
                     CheckBalanced(shortSession.env);
+                }
+                if (op == HostOp::Read) {
+                    // A read that fails after delivering what it was asked
+                    // for fails the read all the same.
+                    HostSession failing;
+                    failing.env.faults().FailAfter(op, n, UINT32_MAX, code);
+                    auto failed = Read(failing, file);
+                    CHECK(failed.result != kVekOk);
+                    CHECK_FALSE(failed.receptor->ended());
+                    CheckBalanced(failing.env);
                 }
             }
         }
@@ -445,7 +472,7 @@ Bytes Rows24(int32_t height) {
     return fixtures::BuildBmp(bmpFields);
 }
 
-TEST_CASE("a host failure in the headers is passed on; a short or failed row read is kErrGeneric") {
+TEST_CASE("a host failure in the headers or the RLE data is passed on; a short or failed row read is kErrGeneric") {
     const VekResult code = static_cast<VekResult>(0x80047777u);
     HostSession first;
     first.env.faults().FailAt(HostOp::Read, 1, code);
@@ -460,6 +487,19 @@ TEST_CASE("a host failure in the headers is passed on; a short or failed row rea
     CHECK(outcome.receptor->rowsReceived() == 32);
     CHECK_FALSE(outcome.receptor->ended());
     CheckBalanced(rows.env);
+    // The RLE stream's read, the fifth, fails though it delivered the whole
+    // stream: its code ends the read.
+    const Bytes rle = fixtures::BuildBmp(GapRle8());
+    for (int32_t kind : {static_cast<int32_t>(kPixelIndexed), static_cast<int32_t>(kPixelRGB)}) {
+        HostSession rleRead;
+        rleRead.env.faults().FailAfter(HostOp::Read, 5, UINT32_MAX, code);
+        ReceptorPlan plan;
+        plan.preferKind = kind;
+        auto failed = Read(rleRead, rle, plan);
+        CHECK(failed.result == code);
+        CHECK_FALSE(failed.receptor->ended());
+        CheckBalanced(rleRead.env);
+    }
 }
 
 TEST_CASE("a file cut short delivers every whole row before the cut, then fails without EndImage") {
@@ -479,15 +519,65 @@ TEST_CASE("a file cut short delivers every whole row before the cut, then fails 
     }
 }
 
-TEST_CASE("a file that ends inside its last row delivers every earlier row, then fails without EndImage") {
-    HostSession session;
-    Bytes file = ThreeRows8();
-    file.pop_back();
-    auto outcome = Read(session, file);
+TEST_CASE("only the last row may lack its padding; a row short of a pixel byte fails without EndImage") {
+    struct Row {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        size_t cut;  // bytes cut from the end of the file
+        int64_t rows;  // delivered
+        bool decodes;
+    };
+    const Row rows[] = {
+        {"8 bits, one of two padding bytes missing", 2, 3, 8, 1, 3, true},
+        {"8 bits, both padding bytes missing", 2, 3, 8, 2, 3, true},
+        {"8 bits, a pixel byte missing", 2, 3, 8, 3, 2, false},
+        {"1 bit, the padding missing", 9, 2, 1, 2, 2, true},
+        {"1 bit, the byte of the ninth pixel missing", 9, 2, 1, 3, 1, false},
+        // Rows larger than a read block: the first read in growing pieces,
+        // a later one whole.
+        {"a large single row without its padding", 30001, 1, 24, 1, 1, true},
+        {"a large single row short of a pixel byte", 30001, 1, 24, 2, 0, false},
+        {"a large last row without its padding", 30001, 2, 24, 1, 2, true},
+        {"a large last row short of a pixel byte", 30001, 2, 24, 2, 1, false},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        BmpFields bmpFields;
+        bmpFields.width = row.width;
+        bmpFields.height = row.height;
+        bmpFields.bitsPerPixel = row.bits;
+        if (row.bits <= 8) bmpFields.palette = Gray(1u << row.bits);
+        const size_t rowBytes = fixtures::StoredRowBytes(row.width, row.bits);
+        for (size_t i = 0; i < rowBytes * static_cast<size_t>(row.height); ++i)
+            bmpFields.pixels.push_back(i % rowBytes < (size_t{row.bits} * static_cast<size_t>(row.width) + 7) / 8
+                                           ? static_cast<uint8_t>(i * 7)
+                                           : 0);
+        Bytes file = fixtures::BuildBmp(bmpFields);
+        file.resize(file.size() - row.cut);
+        HostSession session;
+        auto outcome = Read(session, file);
+        CHECK(outcome.result == (row.decodes ? kVekOk : kErrGeneric));
+        CHECK(outcome.receptor->rowsReceived() == row.rows);
+        CHECK(outcome.receptor->ended() == row.decodes);
+        if (row.decodes) {
+            // The whole file decodes to the same pixels.
+            HostSession whole;
+            CHECK(Read(whole, fixtures::BuildBmp(bmpFields)).image.pixels == outcome.image.pixels);
+        }
+        CheckBalanced(session.env);  // the receptor checked the padding too
+    }
+
+    // A read that comes short in the padding of a row before the last is no
+    // end of the file: the reader fails there. The rows come in one block,
+    // after the file header, the header size, the rest of the header and
+    // the palette.
+    HostSession shortRead;
+    shortRead.env.faults().ShortAt(HostOp::Read, 5, 4 + 2);  // row 0, and row 1 without its padding
+    auto outcome = Read(shortRead, ThreeRows8());
     CHECK(outcome.result == kErrGeneric);
-    CHECK(outcome.receptor->rowsReceived() == 2);
-    CHECK_FALSE(outcome.receptor->ended());
-    CheckBalanced(session.env);
+    CHECK(outcome.receptor->rowsReceived() == 1);
+    CheckBalanced(shortRead.env);
 }
 
 TEST_CASE("the stream request, the receptor id check, and two reads on one instance") {

@@ -85,6 +85,7 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     REQUIRE(stream.Open(kStreamRead, kStreamOpenFlag) == kVekOk);
     env.faults().FailAt(HostOp::Read, 2, kErrOutOfMemory);
     env.faults().ShortAt(HostOp::Read, 3, 1);
+    env.faults().FailAfter(HostOp::Read, 4, 1, kErrEndOfData);
 
     uint8_t buffer[4];
     uint32_t got = 99;
@@ -95,13 +96,20 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
     CHECK(got == 1);
     CHECK(buffer[0] == 30);
-    CHECK(env.faults().Calls(HostOp::Read) == 3);
+    // Bytes moved, and a failure.
+    CHECK(stream.Read(buffer, 2, &got, false) == kErrEndOfData);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 40);
+    CHECK(stream.Read(buffer, 2, &got, false) == kVekOk);
+    CHECK(got == 1);
+    CHECK(buffer[0] == 50);
+    CHECK(env.faults().Calls(HostOp::Read) == 5);
     stream.Close();
     stream.Release();
     testing::CheckBalanced(env);
 }
 
-TEST_CASE("the receptor refuses at BeginImage an image over its byte or row limit") {
+TEST_CASE("the receptor refuses at BeginImage an image over its byte or row limit; rows say why") {
     // 2 x 3 pixels of RGB: 18 bytes in 3 rows.
     fixtures::BmpFields fields;
     fields.width = 2;
@@ -114,13 +122,15 @@ TEST_CASE("the receptor refuses at BeginImage an image over its byte or row limi
         int64_t maxRows;
         bool keep;
         VekResult result;
+        const char* refusal;
     };
+    const char* const kRowOver = "image of 3 rows is over the limit of 2 rows";
     const Case cases[] = {
-        {"both limits met exactly", 18, 3, true, kVekOk},
-        {"a byte over", 17, 3, true, kErrOutOfMemory},
-        {"bytes count only for an image that is kept", 17, 3, false, kVekOk},
-        {"a row over", 18, 2, true, kErrOutOfMemory},
-        {"rows count also for an image that is not kept", 18, 2, false, kErrOutOfMemory},
+        {"both limits met exactly", 18, 3, true, kVekOk, ""},
+        {"a byte over", 17, 3, true, kErrOutOfMemory, ""},
+        {"bytes count only for an image that is kept", 17, 3, false, kVekOk, ""},
+        {"a row over", 18, 2, true, kErrOutOfMemory, kRowOver},
+        {"rows count also for an image that is not kept", 18, 2, false, kErrOutOfMemory, kRowOver},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -133,6 +143,7 @@ TEST_CASE("the receptor refuses at BeginImage an image over its byte or row limi
         const refhost::ReadOutcome read = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
         CHECK(read.result == c.result);
         CHECK(read.receptor->rowsReceived() == (c.result == kVekOk ? 3 : 0));
+        CHECK(read.receptor->refusal() == c.refusal);
         testing::CheckBalanced(session.env);
     }
 }
@@ -206,4 +217,48 @@ TEST_CASE("property lists keep types, sizes and order") {
     CHECK(list.Get(kPropString, text, sizeof text, "Name") == kErrGeneric);  // too small for "hello"
     list.Release();
     testing::CheckBalanced(session.env);
+}
+
+TEST_CASE("the receptor refuses an image over its pixel limit at BeginImage, kept or not, and says why") {
+    struct Row {
+        const char* name;
+        int32_t width, height;
+        uint64_t limit;
+        bool keep;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"2^24 x 2^24 under the default limit", 1 << 24, 1 << 24, refhost::ReceptorPlan::kDefaultMaxPixels, false, true},
+        {"exactly the limit", 7, 3, 21, true, false},
+        {"one pixel over the limit", 7, 3, 20, true, true},
+        {"one pixel over, rows only checked", 7, 3, 20, false, true},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        // An RLE8 file that ends its bitmap at once: every row blank.
+        fixtures::BmpFields bmpFields;
+        bmpFields.width = row.width;
+        bmpFields.height = row.height;
+        bmpFields.bitsPerPixel = 8;
+        bmpFields.compression = 1;
+        bmpFields.palette.assign(256, {1, 2, 3});
+        bmpFields.pixels = {0, 1};
+        HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.maxPixels = row.limit;
+        plan.keepPixels = row.keep;
+        auto outcome = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(fixtures::BuildBmp(bmpFields)), plan);
+        if (row.refused) {
+            CHECK(outcome.result == kErrOutOfMemory);
+            CHECK(outcome.receptor->rowsReceived() == 0);
+            CHECK(outcome.receptor->refusal() == "image of " + std::to_string(row.width) + " x " +
+                                                     std::to_string(row.height) + " pixels is over the limit of " +
+                                                     std::to_string(row.limit) + " pixels");
+        } else {
+            CHECK(outcome.result == kVekOk);
+            CHECK(outcome.receptor->ended());
+            CHECK(outcome.receptor->refusal().empty());
+        }
+        testing::CheckBalanced(session.env);
+    }
 }

@@ -37,12 +37,13 @@ struct Decoded {
 };
 
 // Feeds the stream in pieces of `piece` bytes (0: whole), then ends it.
-// With `colours`, the rows are RGB.
+// With `colours`, the rows are RGB (colourBytes 3) or RGBA (4).
 Decoded Decode(uint32_t bits, uint32_t width, uint32_t height, const Bytes& stream, size_t piece = 0,
-               const uint32_t* colours = nullptr) {
-    size_t rowBytes = colours != nullptr ? (width * 3 + 3) / 4 * 4 : ((width * bits + 7) / 8 + 3) / 4 * 4;
+               const uint32_t* colours = nullptr, uint32_t colourBytes = 3) {
+    size_t rowBytes =
+        colours != nullptr ? (width * colourBytes + 3) / 4 * 4 : ((width * bits + 7) / 8 + 3) / 4 * 4;
     Capture capture(rowBytes);
-    bmp::RleDecodeState state(bits, width, height, capture, colours);
+    bmp::RleDecodeState state(bits, width, height, capture, colours, colourBytes);
     VekResult result = kVekOk;
     size_t at = 0;
     while (result == kVekOk && at < stream.size() && !state.done()) {
@@ -174,14 +175,17 @@ uint32_t Random(uint32_t& state) {
     return state;
 }
 
-// Index rows through the palette, one pixel at a time, zero past the pixels.
-std::vector<Bytes> Coloured(const std::vector<Bytes>& indexRows, uint32_t bits, uint32_t width, const uint32_t* colours) {
+// Index rows through the palette, one pixel at a time, zero past the pixels:
+// `colourBytes` bytes of each colour, lowest first.
+std::vector<Bytes> Coloured(const std::vector<Bytes>& indexRows, uint32_t bits, uint32_t width, const uint32_t* colours,
+                            uint32_t colourBytes) {
     std::vector<Bytes> rows;
     for (const Bytes& indices : indexRows) {
-        Bytes row((width * 3 + 3) / 4 * 4, 0);
+        Bytes row((width * colourBytes + 3) / 4 * 4, 0);
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t index = bits == 8 ? indices[x] : (x % 2 == 0 ? indices[x / 2] >> 4 : indices[x / 2] & 15u);
-            for (uint32_t c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(colours[index] >> (8 * c));
+            for (uint32_t c = 0; c < colourBytes; ++c)
+                row[colourBytes * x + c] = static_cast<uint8_t>(colours[index] >> (8 * c));
         }
         rows.push_back(row);
     }
@@ -218,11 +222,11 @@ Bytes RandomStream(uint32_t& state, uint32_t bits) {
 
 }  // namespace
 
-TEST_CASE("RGB rows are the index rows through the palette, whole or in pieces") {
+TEST_CASE("RGB and RGBA rows are the index rows through the palette, whole or in pieces") {
     uint32_t state = 4242;
     uint32_t colours[256];
-    for (uint32_t& colour : colours) colour = Random(state);  // the high byte must be ignored
-    colours[0] = 0x00302010;  // what the codes never reach is colour 0, not zero bytes
+    for (uint32_t& colour : colours) colour = Random(state);  // RGB ignores the high byte, RGBA takes it
+    colours[0] = 0x40302010;  // what the codes never reach is colour 0, not zero bytes
     struct Stream {
         uint32_t bits, width, height;
         Bytes bytes;
@@ -238,11 +242,14 @@ TEST_CASE("RGB rows are the index rows through the palette, whole or in pieces")
         CAPTURE(s.width);
         CAPTURE(Hex({s.bytes}));
         const Decoded indices = Decode(s.bits, s.width, s.height, s.bytes);
-        const std::string want = Hex(Coloured(indices.rows, s.bits, s.width, colours));
-        for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
-            const Decoded rgb = Decode(s.bits, s.width, s.height, s.bytes, piece, colours);
-            CHECK(rgb.result == indices.result);
-            CHECK(Hex(rgb.rows) == want);
+        for (uint32_t colourBytes : {3u, 4u}) {
+            CAPTURE(colourBytes);
+            const std::string want = Hex(Coloured(indices.rows, s.bits, s.width, colours, colourBytes));
+            for (size_t piece : {size_t{0}, size_t{1}, size_t{3}}) {
+                const Decoded coloured = Decode(s.bits, s.width, s.height, s.bytes, piece, colours, colourBytes);
+                CHECK(coloured.result == indices.result);
+                CHECK(Hex(coloured.rows) == want);
+            }
         }
     }
 }

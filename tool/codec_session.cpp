@@ -150,15 +150,16 @@ VekResult SetExportOptions(refhost::Environment& env, IVekWriter* writer, const 
 }
 
 bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, ImageWriter& writer,
-                 JobProgress* progress, Image* described, std::string* error) {
+                 JobProgress* progress, Image* described, uint64_t maxPixels, std::string* error) {
     refhost::Environment env(module, kToolFileNames);
     // What the headers say beyond the pixels, read before the pixels, so that
     // rows can be written as they come.
     BmpMetadata metadata = MetadataOf(input);
     refhost::ReceptorPlan plan;
-    // The tool's own limit, not the reference receptor's; an image that
-    // cannot be held fails as out of memory.
-    plan.maxImageBytes = 4 * kMaxImagePixels;
+    // An image within the pixel limit may be held, at four bytes a pixel at
+    // most; one that cannot be allocated fails as out of memory.
+    plan.maxPixels = maxPixels;
+    plan.maxImageBytes = 4 * maxPixels;
     if (progress != nullptr) {
         plan.onRow = [progress](int64_t rows, int32_t height) {
             progress->total.store(static_cast<uint64_t>(height));
@@ -194,6 +195,10 @@ bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, I
     }
     if (!writeError.empty()) {
         *error = writeError;
+        return false;
+    }
+    if (outcome.result != kVekOk && !outcome.receptor->refusal().empty()) {
+        *error = PixelLimitReason(outcome.receptor->refusal());
         return false;
     }
     if (outcome.result != kVekOk) {

@@ -22,8 +22,10 @@ namespace tool {
 // as the module delivers it, holding no image; any other is assembled first,
 // once (a bottom-up file's rows come bottom row first), and written from
 // there. `described` gets the image's size, kind and palette, not its pixels.
+// An image of more than `maxPixels` pixels is refused when the module
+// announces it.
 bool DecodeBmpTo(const refhost::ModuleLibrary& module, const InputFile& input, ImageWriter& writer,
-                 JobProgress* progress, Image* described, std::string* error);
+                 JobProgress* progress, Image* described, uint64_t maxPixels, std::string* error);
 
 struct EncodeSettings {
     int32_t depth = 3;            // kDepth8 .. kDepth32Alpha

@@ -29,6 +29,8 @@ const char kDecodeUsage[] =
     "  --to FMT       the output format with -o, - or a device: png (default),\n"
     "                 ppm or pam\n"
     "  -j N           run N workers (default: one per processor)\n"
+    "  --max-pixels N refuse images of more than N pixels (width x height;\n"
+    "                 default 1073741824, 2^30)\n"
     "  -n, --no-clobber  leave existing outputs alone\n"
     "  -f, --force    replace read-only outputs too\n"
     "  -q, --quiet    say nothing but errors\n"
@@ -92,8 +94,9 @@ std::string Describe(const Image& image) {
 
 class DecodeWorker : public ConvertWorker {
 public:
-    DecodeWorker(const refhost::ModuleLibrary& module, const OverwritePolicy& overwrite, ImageFormat format)
-        : ConvertWorker(module, overwrite), format_(format) {}
+    DecodeWorker(const refhost::ModuleLibrary& module, const OverwritePolicy& overwrite, ImageFormat format,
+                 uint64_t maxPixels)
+        : ConvertWorker(module, overwrite), format_(format), maxPixels_(maxPixels) {}
 
 protected:
     JobResult Convert(const Job& job, JobProgress& progress) override {
@@ -106,7 +109,7 @@ protected:
         OutputSink sink(output);
         std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_, sink);
         if (!sink.Open(&error)) return JobResult::Failed(error);
-        if (!DecodeBmpTo(module_, input, *writer, &progress, &image, &error)) {
+        if (!DecodeBmpTo(module_, input, *writer, &progress, &image, maxPixels_, &error)) {
             const std::string failure = sink.WriteFailure();
             return JobResult::Failed(failure.empty() ? error : failure);
         }
@@ -118,6 +121,7 @@ protected:
 
 private:
     ImageFormat format_;
+    uint64_t maxPixels_;
 };
 
 class EncodeWorker : public ConvertWorker {
@@ -200,7 +204,7 @@ int RunDecode(const GlobalOptions& options, const Args& args) {
     CommandLine line;
     std::string error;
     OptionSet allowed = ConvertOptions();
-    allowed.to = true;
+    allowed.to = allowed.maxPixels = true;
     if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("decode", error);
     if (line.help) {
         std::fputs(kDecodeUsage, stdout);
@@ -229,7 +233,7 @@ int RunDecode(const GlobalOptions& options, const Args& args) {
     auto module = LoadModuleOrComplain(options);
     if (!module) return 1;
     if (!MakeOutputFolder(folder, &error)) return Failure(error);
-    return RunBatch(jobs, [&] { return std::make_unique<DecodeWorker>(*module, line.overwrite, format); },
+    return RunBatch(jobs, [&] { return std::make_unique<DecodeWorker>(*module, line.overwrite, format, line.maxPixels); },
                     BatchOf(line, "decoded"));
 }
 

@@ -22,7 +22,9 @@ const char kInfoUsage[] =
     "stands for its .bmp files; - is standard input.\n"
     "The exit status is 0 only when the module reads every file.\n"
     "\n"
-    "  --json   one JSON array, an object per file, for scripts\n";
+    "  --json   one JSON array, an object per file, for scripts\n"
+    "  --max-pixels N  refuse images of more than N pixels (width x height;\n"
+    "                  default 1073741824, 2^30)\n";
 
 }  // namespace
 
@@ -30,7 +32,7 @@ int RunInfo(const GlobalOptions& options, const Args& args) {
     CommandLine line;
     std::string error;
     OptionSet allowed;
-    allowed.json = true;
+    allowed.json = allowed.maxPixels = true;
     if (!ParseCommandLine(args, allowed, &line, &error)) return UsageError("info", error);
     if (!line.help && line.positional.empty()) return UsageError("info", "no file given");
     if (line.help) {
@@ -45,7 +47,7 @@ int RunInfo(const GlobalOptions& options, const Args& args) {
     if (line.json) std::printf("[\n");
     for (size_t i = 0; i < files.size(); ++i) {
         if (interruption::Requested()) return platform::InterruptedStatus();
-        FileReport report = Examine(*module, files[i]);
+        FileReport report = Examine(*module, files[i], line.maxPixels);
         all = all && report.accepted;
         if (line.json) std::printf("  %s%s\n", ReportJson(report).c_str(), i + 1 == files.size() ? "" : ",");
         else std::fputs(ReportText(report).c_str(), stdout);

@@ -101,6 +101,15 @@ bool ParseCommandLine(const Args& args, const OptionSet& allowed, CommandLine* l
             if (!value(&line->to)) return false;
         } else if (allowed.header && arg == "--header") {
             if (!value(&line->header)) return false;
+        } else if (allowed.maxPixels && arg == "--max-pixels") {
+            if (!value(&text)) return false;
+            char* end = nullptr;
+            const unsigned long long pixels = std::strtoull(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end != '\0' || text[0] == '-' || pixels < 1 || pixels > (1ull << 62)) {
+                *error = "--max-pixels takes a number of pixels from 1 to 2^62";
+                return false;
+            }
+            line->maxPixels = pixels;
         } else if (allowed.json && arg == "--json") {
             line->json = true;
         } else if (allowed.verbosity && (arg == "-q" || arg == "--quiet")) {

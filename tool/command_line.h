@@ -2,6 +2,7 @@
 // into jobs with their output paths.
 #pragma once
 
+#include "refhost/pixel_receptor_host.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/output_file.h"
@@ -22,12 +23,13 @@ struct CommandLine {
     bool help = false;         // --help, -h
     Verbosity verbosity = Verbosity::kNormal;  // -q, -v
     OverwritePolicy overwrite;                 // -n, --force
+    uint64_t maxPixels = refhost::ReceptorPlan::kDefaultMaxPixels;  // --max-pixels
 };
 
 // Which options a command takes.
 struct OptionSet {
     bool output = false, jobs = false, depth = false, to = false, json = false, header = false;
-    bool overwrite = false, verbosity = false;
+    bool overwrite = false, verbosity = false, maxPixels = false;
 };
 
 // False with a reason for an unknown option or a missing or bad value.

@@ -70,7 +70,7 @@ const char* CompressionName(uint32_t compression) {
 }
 
 FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string& path,
-                        const std::vector<uint8_t>& bytes) {
+                        const std::vector<uint8_t>& bytes, uint64_t maxPixels) {
     FileReport report;
     report.path = path;
     report.metadata = ReadBmpMetadata(bytes);
@@ -79,21 +79,23 @@ FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string&
     report.info = parse.info;
     refhost::ReceptorPlan plan;
     plan.keepPixels = false;
+    plan.maxPixels = maxPixels;
     refhost::CheckedRead read = refhost::ReadBmpChecked(module, bytes, plan);
     report.accepted = read.result == kVekOk && read.problems.empty();
-    if (read.result != kVekOk) report.reason = RefusalReason(bytes, read.result);
+    if (!read.refusal.empty()) report.reason = PixelLimitReason(read.refusal);
+    else if (read.result != kVekOk) report.reason = RefusalReason(bytes, read.result);
     else if (!read.problems.empty()) report.reason = "the module left host objects out of balance";
     return report;
 }
 
-FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path) {
+FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path, uint64_t maxPixels) {
     InputFile input;
     FileReport report;
     if (!OpenInput(path, true, &input, &report.reason)) {
         report.path = path;
         return report;
     }
-    return ExamineBytes(module, path, input.bytes);
+    return ExamineBytes(module, path, input.bytes, maxPixels);
 }
 
 std::string ReportText(const FileReport& r) {

@@ -5,6 +5,7 @@
 
 #include "reader/bmp_header.h"
 #include "refhost/module_library.h"
+#include "refhost/pixel_receptor_host.h"
 #include "tool/bmp_metadata.h"
 
 #include <cstdint>
@@ -23,11 +24,13 @@ struct FileReport {
 };
 
 // The file at `path` ("-": standard input); a file that cannot be read is
-// refused with the reason.
-FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path);
+// refused with the reason, and so is an image of more than `maxPixels`.
+FileReport Examine(const refhost::ModuleLibrary& module, const std::string& path,
+                   uint64_t maxPixels = refhost::ReceptorPlan::kDefaultMaxPixels);
 // A file already in memory, reported under `path`.
 FileReport ExamineBytes(const refhost::ModuleLibrary& module, const std::string& path,
-                        const std::vector<uint8_t>& bytes);
+                        const std::vector<uint8_t>& bytes,
+                        uint64_t maxPixels = refhost::ReceptorPlan::kDefaultMaxPixels);
 
 // "none", "rle8", "rle4", "bitfields", "alpha-bitfields" or "other".
 const char* CompressionName(uint32_t compression);

@@ -24,6 +24,8 @@ std::string ResultText(VekResult result) {
     return text;
 }
 
+std::string PixelLimitReason(const std::string& refusal) { return refusal + " (--max-pixels)"; }
+
 namespace {
 
 // What the parse of the headers, the file's size and the read's result say.

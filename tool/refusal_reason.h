@@ -17,4 +17,8 @@ std::string RefusalReasonOfFile(const std::string& path, VekResult result);
 // The text of a result code.
 std::string ResultText(VekResult result);
 
+// What a refusal by the host's pixel limit says: the receptor's reason and
+// the option that moves the limit.
+std::string PixelLimitReason(const std::string& refusal);
+
 }  // namespace tool

@@ -44,7 +44,7 @@ def oracle_cases():
         for line in lines:
             fields = line.split()
             if fields:
-                name, width, height, channels, _oracle, bmp, expected = fields[:7]
+                name, width, height, channels, _alpha, _oracle, bmp, expected = fields[:8]
                 cases.append((name, int(width), int(height), int(channels), os.path.join(folder, bmp),
                               os.path.join(folder, expected)))
     return cases

@@ -6,9 +6,11 @@ oracle of each case and says why.
 
 Usage: make_oracle_files.py OUTPUT_DIR
 
-Manifest lines: name width height channels oracle bmp_file expected_file note
-where channels is 3 (RGB) or 4 (RGBA) and oracle is "imagemagick" or
-"pillow". Runs on the build machine; the test programs of every target
+Manifest lines: name width height channels alpha oracle bmp_file
+expected_file other note, where channels is 3 (RGB) or 4 (RGBA), oracle is
+"imagemagick", "pillow" or "builder", and alpha says whether the oracle's
+alpha is trusted ("compared": an image of 3 channels is opaque, of 4 has
+that alpha) or only its colours ("colours"). Runs on the build machine; the test programs of every target
 (Linux 64, Linux 32, Windows under wine) read the same files.
 """
 import os
@@ -163,8 +165,9 @@ class Hand:
     """A hand-built file: its bytes, a note, and either the expected pixels
     (the builder is the oracle) or the tool whose decode is."""
 
-    def __init__(self, data, note, expected=None, oracle="imagemagick", channels=3):
+    def __init__(self, data, note, expected=None, oracle="imagemagick", channels=3, alpha="compared"):
         self.data, self.note, self.expected, self.oracle, self.channels = data, note, expected, oracle, channels
+        self.alpha = alpha
 
 
 def hand_built():
@@ -229,7 +232,8 @@ def hand_built():
     v565 = [[(x * 0x0843 + y * 0x1111) & 0xFFFF for x in range(w)] for y in range(h)]
     px565 = rows(b"".join(struct.pack("<H", p) for p in r) for r in v565)
     files["hand_v2_565"] = Hand(bmp(None, [], px565, w, h, 16, compression=3, size=52, held=(0xF800, 0x07E0, 0x001F)),
-                                "52-byte header, 5-6-5 masks held in it")
+                                "52-byte header, 5-6-5 masks held in it; ImageMagick gives it an alpha of its own",
+                                alpha="colours")
     v32 = [[(x * 0x01234567 + y * 0x89ABCDEF + 0x10) & 0xFFFFFFFF for x in range(w)] for y in range(h)]
     px32 = rows(b"".join(struct.pack("<I", p) for p in r) for r in v32)
     bgra = (0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF)
@@ -237,10 +241,40 @@ def hand_built():
                                  "56-byte header, its alpha mask the low byte", channels=4)
     files["hand_v2_32"] = Hand(bmp(None, [], px32, w, h, 32, compression=3, size=52, held=bgra[:3]),
                                "52-byte header at 32 bits, no alpha mask: colours only, ImageMagick's alpha for it "
-                               "is neither the top byte nor opaque")
+                               "is neither the top byte nor opaque", alpha="colours")
     files["hand_v5_plain32"] = Hand(bmp(None, [], px32, w, h, 32, size=124, held=(0, 0, 0, 0xFF000000)),
                                     "124-byte header, uncompressed 32 bits: colours only, both tools drop the alpha "
-                                    "the alpha mask gives")
+                                    "the alpha mask gives", alpha="colours")
+    # 32-bit bit fields whose colours use the top byte, without an alpha
+    # mask: opaque. ImageMagick reads 8-bit fields exactly and says opaque;
+    # for the wider and narrower fields it scales its own way, so the
+    # builder's pixels are the oracle there.
+    for name, masks, size in (("hand_rgb32bf", (0xFF000000, 0x00000FF0, 0x00FF0000), 40),
+                              ("hand_fields111110", (0xFFE00000, 0x001FFC00, 0x000003FF), 40),
+                              ("hand_fields7187", (0xFE000000, 0x01FFFF80, 0x0000007F), 40),
+                              ("hand_v2_fields7187", (0xFE000000, 0x01FFFF80, 0x0000007F), 52)):
+        data = (bmp(None, [], px32, w, h, 32, compression=3, masks=struct.pack("<III", *masks)) if size == 40
+                else bmp(None, [], px32, w, h, 32, compression=3, size=52, held=masks))
+        note = "%d-byte header, 32-bit bit fields %08X %08X %08X: the colours use the top byte, no alpha" % (
+            (size,) + masks)
+        if name == "hand_rgb32bf":
+            files[name] = Hand(data, note)
+        else:
+            files[name] = Hand(data, note + "; the top 8 bits of each field", fields_bytes(v32, masks))
+    # Where the lenient readers agree: a colour table that a 24-bit file
+    # declares but its pixel-data offset leaves out, and its last row short of
+    # its padding (ImageMagick refuses that one); a palette declared longer
+    # than the offset allows, whose pixels use the entries that fit (Pillow
+    # reads the declared entries, ImageMagick refuses).
+    table_left_out = bmp(None, [], rows(rgb_rows), w, h, 24, colors_used=3)
+    files["hand_table24_left_out"] = Hand(table_left_out, "colours used 3 on a 24-bit file, the offset right after "
+                                          "the header: the table is not there")
+    files["hand_last_row_unpadded"] = Hand(bmp(None, [], rows(rgb_rows), w, h, 24)[:-1],
+                                           "the last row without its padding byte", oracle="pillow")
+    idx16 = [[(x + 2 * y) % 16 for x in range(w)] for y in range(h)]
+    files["hand_palette_past_offset"] = Hand(bmp(None, pal16, rows(bytes(r) for r in idx16), w, h, 8, colors_used=256),
+                                             "colours used 256 at 8 bits, room for 16 before the offset",
+                                             oracle="pillow")
     files["hand_v5_no_alpha"] = Hand(bmp(None, [], px32, w, h, 32, compression=3, size=124,
                                          held=(0xFF0000, 0xFF00, 0xFF, 0)),
                                      "124-byte header whose alpha mask is 0: no alpha, so colours only")
@@ -385,12 +419,16 @@ def main():
         if hand.expected is not None:
             with open(os.path.join(out, name + ".expected"), "wb") as f:
                 f.write(hand.expected)
-            cases.append((name, hand.channels, "builder", "built by hand, the builder's pixels: " + hand.note))
+            cases.append((name, hand.channels, "builder", "built by hand, the builder's pixels: " + hand.note,
+                          hand.alpha))
         else:
-            cases.append((name, hand.channels, hand.oracle, "built by hand: " + hand.note))
+            cases.append((name, hand.channels, hand.oracle, "built by hand: " + hand.note, hand.alpha))
 
     lines = []
-    for name, channels, oracle, note in cases:
+    for case in cases:
+        name, channels, oracle, note = case[:4]
+        alpha = case[4] if len(case) > 4 else "compared"
+        decoded_here = oracle in ("imagemagick", "pillow")  # not a file the tool wrote and decoded before
         path = os.path.join(out, name + ".bmp")
         expected = os.path.join(out, name + ".expected")
         if oracle == "imagemagick":
@@ -403,6 +441,11 @@ def main():
                 data = f.read()
         with open(expected, "wb") as f:
             f.write(data)
+        # A tool trusted to say an image of colours is opaque must say so.
+        if alpha == "compared" and channels == 3 and decoded_here:
+            rgba = im_decode(path, 4) if oracle == "imagemagick" else pil_decode(path, 4)
+            if any(a != 255 for a in rgba[3::4]):
+                raise SystemExit("%s: %s gives it alpha; mark its alpha colours only" % (name, oracle))
         # The other tool's view, for the record: where the two disagree.
         other = "pillow" if oracle == "imagemagick" else "imagemagick"
         try:
@@ -420,8 +463,8 @@ def main():
             else:
                 width, height = struct.unpack_from("<ii", head, 18)
                 height = abs(height)
-        lines.append("%s %d %d %d %s %s %s %s-%s %s" % (name, width, height, channels, oracle, name + ".bmp",
-                                                       name + ".expected", other, agree, note.replace(" ", "_")))
+        lines.append("%s %d %d %d %s %s %s %s %s-%s %s" % (name, width, height, channels, alpha, oracle, name + ".bmp",
+                                                          name + ".expected", other, agree, note.replace(" ", "_")))
     with open(os.path.join(out, "manifest.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -774,6 +774,10 @@ class Messages(ToolTestCase):
             (("decode", "--bogus", "a.bmp", "b.png"), "bmpcodec decode --help"), (("info",), "bmpcodec info --help"),
             (("classes", "extra"), "bmpcodec classes --help"), (("register", "--bogus"), "bmpcodec register --help"),
             (("encode", self.path("samples", "rings.png"), self.path("x.png")), "bmpcodec encode --help"),
+            (("decode", "a.bmp", "b.png", "--max-pixels", "0"), "bmpcodec decode --help"),
+            (("info", "--max-pixels", "-5", "a.bmp"), "bmpcodec info --help"),
+            (("info", "--max-pixels", "1e6", "a.bmp"), "bmpcodec info --help"),
+            (("encode", "a.png", "b.bmp", "--max-pixels", "9"), "bmpcodec encode --help"),
         ]
         for args, see in cases:
             with self.subTest(args=args):
@@ -857,6 +861,32 @@ class Messages(ToolTestCase):
         result = self.assertRun("decode", self.path("out-4"), "-o", back, "--to", "ppm")
         self.assertIn("5 of 5 file(s) decoded", text(result))
         self.assertEqual(len([n for n in files_in(back) if n.endswith(".ppm")]), 5)
+
+    def test_images_over_the_pixel_limit_are_refused_with_the_reason_and_the_limit_moves(self):
+        # 1080 bytes of RLE8 claiming 2^24 x 2^24 pixels: an early end of bitmap.
+        palette = bytes(1024)
+        header = struct.pack("<IiiHHIIiiII", 40, 1 << 24, 1 << 24, 1, 8, 1, 2, 2835, 2835, 0, 0)
+        huge = self.write("huge.bmp", b"BM" + struct.pack("<IHHI", 1080, 0, 0, 1078) + header + palette + b"\0\1")
+        reason = "image of 16777216 x 16777216 pixels is over the limit of 1073741824 pixels (--max-pixels)"
+        result = run("decode", huge, self.path("huge.png"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("huge.bmp: " + reason, text(result))
+        self.assertFalse(os.path.exists(self.path("huge.png")))
+        report = run("info", "--json", huge)
+        self.assertEqual(report.returncode, 1)
+        self.assertEqual(json.loads(report.stdout)[0]["reason"], reason)
+        # The limit moves both ways; gradient.png is 256 x 192 = 49152 pixels.
+        self.assertRun("encode", self.path("samples", "gradient.png"), self.path("g.bmp"))
+        for limit, accepted in (("49152", True), ("49151", False)):
+            with self.subTest(limit=limit):
+                out = self.path("g-%s.png" % limit)
+                result = run("decode", "--max-pixels", limit, self.path("g.bmp"), out)
+                self.assertEqual(result.returncode, 0 if accepted else 1, text(result))
+                self.assertEqual(os.path.exists(out), accepted)
+                if not accepted:
+                    self.assertIn("over the limit of 49151 pixels (--max-pixels)", text(result))
+                listed = json.loads(run("info", "--json", "--max-pixels", limit, self.path("g.bmp")).stdout)
+                self.assertEqual(listed[0]["readable"], accepted)
 
     def test_info_says_what_the_headers_say_and_why_a_file_is_refused(self):
         self.assertRun("encode", self.path("samples", "palette-stripes.png"), self.path("p.bmp"), "--depth", "8rle")
