@@ -14,3 +14,13 @@ function(bmp_fuzz_coverage target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+# The per-pixel and per-byte loops (row kernels, RLE runs, the dither) keep
+# their edges but trace no compares: there a compare runs for every pixel,
+# tracing it costs more than all else a run does, and the values it would
+# steer by are pixels, not header fields.
+function(bmp_fuzz_untraced_compares target)
+  if(BMP_FUZZ)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
