@@ -6,7 +6,21 @@ if(BMP_SANITIZE OR BMP_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(BMP_FUZZ)
-  # Coverage for every library the fuzz targets reach, the loaded module included.
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+# Coverage and compare tracing go into the module alone (bmp_fuzz_coverage):
+# the fuzzer then steers by the module's branches, and the reference host,
+# the test support and the fuzz targets' own checks run at full speed.
+function(bmp_fuzz_coverage target)
+  if(BMP_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+# The per-pixel and per-byte loops (row kernels, RLE runs, the dither) keep
+# their edges but trace no compares: there a compare runs for every pixel,
+# tracing it costs more than all else a run does, and the values it would
+# steer by are pixels, not header fields.
+function(bmp_fuzz_untraced_compares target)
+  if(BMP_FUZZ)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()

@@ -21,6 +21,13 @@ DepthProperties PropertiesOf(int32_t depth) {
     }
 }
 
+Rgba WrittenColour(Rgba c, int32_t depth, bool rowsHadAlpha) {
+    if (depth == kDepth16)
+        for (int i = 0; i < 3; ++i) c[i] = static_cast<uint8_t>((c[i] & 0xF8) | (c[i] >> 5));
+    if (depth != kDepth32Alpha || !rowsHadAlpha) c[3] = 255;
+    return c;
+}
+
 namespace {
 
 // Runs `write` on the writer of a new instance set up for `depth` and `source`.

@@ -19,6 +19,12 @@ struct DepthProperties {
 };
 DepthProperties PropertiesOf(int32_t depth);
 
+// The colour the module's reader gives back for a pixel of colour `c`
+// written at `depth`: exact at 24 and 32 bits, at 16 the top 5 bits of each
+// component repeated into the low 3. Alpha stays only at 32 bits from rows
+// that had it (`rowsHadAlpha`); elsewhere it is 255.
+Rgba WrittenColour(Rgba c, int32_t depth, bool rowsHadAlpha);
+
 // Sets the writer's output depth through a host property list.
 VekResult SetOutputDepth(Environment& env, IVekWriter* writer, int32_t depth);
 

@@ -175,6 +175,12 @@ VekResult PixelReceptorHost::BeginImage(const PixelImageInfo* info) {
         phase_ = Phase::kFailed;
         return kErrOutOfMemory;
     }
+    if (info->height > plan_.maxImageRows) {
+        refusal_ = "image of " + std::to_string(info->height) + " rows is over the limit of " +
+                   std::to_string(plan_.maxImageRows) + " rows";
+        phase_ = Phase::kFailed;
+        return kErrOutOfMemory;
+    }
 
     Image& image = *image_;
     image.kind = info->format.pixelKind;

@@ -10,6 +10,7 @@
 #include "pixels/pixel_receptor.h"
 #include "refhost/host_object.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ struct ReceptorPlan {
     // row is a call, and a small file may claim 2^48 pixels.
     uint64_t maxPixels = kDefaultMaxPixels;
     static constexpr uint64_t kDefaultMaxPixels = uint64_t{1} << 30;
+    // The same for an image of more rows, whatever its width (one 0 pixels
+    // wide has no pixels, but still a call a row).
+    int64_t maxImageRows = INT64_MAX;
     // Asked at BeginImage, once kind, size and order are known: whether to
     // assemble the image (keepPixels stands when this is not set).
     std::function<bool(const PixelImageInfo& info, int32_t order)> keepPixelsFor;

@@ -1,6 +1,6 @@
 // The reference host's own behaviour, which every module test relies on:
-// stream semantics over memory and real files, fault injection, and a ledger
-// that actually notices an imbalance.
+// stream semantics over memory and real files, fault injection, a ledger
+// that actually notices an imbalance, and the receptor's size limits.
 #include "refhost/property_list_host.h"
 #include "refhost/read_bmp.h"
 #include "refhost/stream_host.h"
@@ -107,6 +107,45 @@ TEST_CASE("fault injection fails or shortens exactly the call it names") {
     stream.Close();
     stream.Release();
     testing::CheckBalanced(env);
+}
+
+TEST_CASE("the receptor refuses at BeginImage an image over its byte or row limit; rows say why") {
+    // 2 x 3 pixels of RGB: 18 bytes in 3 rows.
+    fixtures::BmpFields fields;
+    fields.width = 2;
+    fields.height = 3;
+    fields.pixels = fixtures::PadRows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}});
+    const std::vector<uint8_t> file = fixtures::BuildBmp(fields);
+    struct Case {
+        const char* name;
+        uint64_t maxBytes;
+        int64_t maxRows;
+        bool keep;
+        VekResult result;
+        const char* refusal;
+    };
+    const char* const kRowOver = "image of 3 rows is over the limit of 2 rows";
+    const Case cases[] = {
+        {"both limits met exactly", 18, 3, true, kVekOk, ""},
+        {"a byte over", 17, 3, true, kErrOutOfMemory, ""},
+        {"bytes count only for an image that is kept", 17, 3, false, kVekOk, ""},
+        {"a row over", 18, 2, true, kErrOutOfMemory, kRowOver},
+        {"rows count also for an image that is not kept", 18, 2, false, kErrOutOfMemory, kRowOver},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        HostSession session;
+        refhost::ReceptorPlan plan;
+        plan.preferKind = kPixelRGB;
+        plan.maxImageBytes = c.maxBytes;
+        plan.maxImageRows = c.maxRows;
+        plan.keepPixels = c.keep;
+        const refhost::ReadOutcome read = refhost::ReadBmp(session.env, refhost::MakeMemoryFile(file), plan);
+        CHECK(read.result == c.result);
+        CHECK(read.receptor->rowsReceived() == (c.result == kVekOk ? 3 : 0));
+        CHECK(read.receptor->refusal() == c.refusal);
+        testing::CheckBalanced(session.env);
+    }
 }
 
 TEST_CASE("the ledger reports each kind of imbalance") {

@@ -12,17 +12,6 @@ using testing::WriterFixture;
 
 namespace {
 
-// The colour the module's reader gives back for a source pixel written at
-// `depth`: exact at 24 and 32 bits, the top 5 bits (repeated into the low
-// 3) at 16. Alpha counts only at 32 bits from RGBA.
-refhost::Rgba Expected(const SourceImage& image, int32_t x, int32_t y, int32_t depth) {
-    refhost::Rgba c = image.ColourAt(x, y);
-    if (depth == kDepth16)
-        for (int i = 0; i < 3; ++i) c[i] = static_cast<uint8_t>((c[i] & 0xF8) | (c[i] >> 5));
-    if (depth != kDepth32Alpha || image.kind != kPixelRGBA) c[3] = 255;
-    return c;
-}
-
 // The component levels of the 3-3-2 palette: 3-bit red and green, 2-bit blue.
 bool Is332Level(uint8_t value, int bits) {
     for (int v = 0; v < (1 << bits); ++v) {
@@ -79,7 +68,7 @@ TEST_CASE("every output depth reads back through the module's own reader") {
                         refhost::Rgba want = image.ColourAt(x, y);
                         for (int i = 0; i < 3; ++i) error += std::abs(int{have[i]} - int{want[i]});
                     } else {
-                        same = have == Expected(image, x, y, c.depth);
+                        same = have == refhost::WrittenColour(image.ColourAt(x, y), c.depth, image.kind == kPixelRGBA);
                     }
                     if (!same) MESSAGE("first difference at x " << x << ", y " << y);
                 }
