@@ -22,4 +22,22 @@ case "${BMP_WINE_ARCH:-win32}" in
 esac
 export WINEPREFIX="${BMP_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/$prefix}"
 mkdir -p "$(dirname "$WINEPREFIX")"
+
+# Debian's wine keeps its server's socket in a directory made afresh under
+# TMPDIR and names it in the prefix's "wineserver" file. Programs that start
+# at once on a new prefix each make one, and all but the one named last fail.
+# So one run alone makes the prefix, under a lock, while the others wait.
+ready="$WINEPREFIX/bmpcodec-prefix-ready"
+if [ ! -e "$ready" ]; then
+  (
+    flock 9
+    if [ ! -e "$ready" ]; then
+      "$loader" wineboot.exe -i >/dev/null 2>&1 || {
+        echo "wine-run.sh: cannot make the wine prefix $WINEPREFIX" >&2
+        exit 1
+      }
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX.lock" || exit 1
+fi
 exec "$loader" "$@"
