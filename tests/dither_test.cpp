@@ -109,12 +109,17 @@ TEST_CASE("the dither gives exactly the given outputs") {
 
 TEST_CASE("seeding at any row index matches the generator stepped plainly") {
     // Rows as an image delivers them (bottom-up, then top-down), then jumps
-    // near and far, a repeat, and a start index that is not a multiple of 4.
+    // near and far, forward from a known state by more than a block of
+    // steps, a repeat, and a start index that is not a multiple of 4; then a
+    // long image in both orders.
     std::vector<uint32_t> rows;
     for (uint32_t r = 70000; r > 69940; --r) rows.push_back(r);
     for (uint32_t r = 0; r < 80; ++r) rows.push_back(r);
-    for (uint32_t r : {65535u, 65534u, 600u, 512u, 513u, 1048579u, 1048579u, 1048000u, 1048600u, 2000003u, 5u, 0u})
+    for (uint32_t r : {65535u, 65534u, 600u, 512u, 513u, 1048579u, 1048579u, 1048000u, 1048600u, 2000003u, 5u, 0u,
+                       150u, 230u, 231u, 97u})
         rows.push_back(r);
+    for (uint32_t r = 1500; r-- > 0;) rows.push_back(r);
+    for (uint32_t r = 0; r < 1500; ++r) rows.push_back(r);
 
     DitherGenerator fast;
     PlainGenerator plain;

@@ -2,6 +2,8 @@
 
 #include "writer/dither/palette332.h"
 
+#include <cstring>
+
 namespace bmp {
 namespace {
 
@@ -55,50 +57,105 @@ void ApplyPower(const uint32_t (&rows)[DitherGenerator::kWords], std::array<uint
     view = out;
 }
 
-}  // namespace
-
-void DitherGenerator::StepBack() {
-    index_ = (index_ - 1) & kMask;
-    const uint32_t r = state_[index_];
-    state_[(index_ + 17) & kMask] ^= r;
-    state_[(index_ + 23) & kMask] ^= r;
+// One step undone: the index moves back by one, and the words 17 and 23
+// places on from there are XORed with its word again, which the step left
+// as it was.
+void StepBack(std::array<uint32_t, DitherGenerator::kWords>& state, uint32_t& index) {
+    index = (index - 1) & kMask;
+    const uint32_t r = state[index];
+    state[(index + 17) & kMask] ^= r;
+    state[(index + 23) & kMask] ^= r;
 }
 
-void DitherGenerator::Advance(uint32_t startIndex, uint32_t steps) {
+// The next 32 values of a generator whose words, seen from its index, are
+// view[0..31], without stepping it: out[k] = view[k] ^ out[k - 17] ^
+// out[k - 23] (the terms that exist), since draw k reads its word after
+// draws k - 17 and k - 23 XORed theirs into it.
+template <size_t k>
+void DrawnAt(const uint32_t* view, std::array<uint32_t, DitherGenerator::kWords>& out) {
+    uint32_t r = view[k];
+    if constexpr (k >= 17) r ^= out[k - 17];
+    if constexpr (k >= 23) r ^= out[k - 23];
+    out[k] = r;
+}
+// Inlined wherever it is used: a call would pass the values through memory.
+template <size_t... k>
+__attribute__((always_inline)) inline void DrawnFrom(const uint32_t* view,
+                                                     std::array<uint32_t, DitherGenerator::kWords>& out,
+                                                     std::index_sequence<k...>) {
+    (DrawnAt<k>(view, out), ...);
+}
+
+// The words seen from `index` (word k of the view is state[index + k]):
+// the words twice over, read from there.
+std::array<uint32_t, DitherGenerator::kWords> ViewFrom(const std::array<uint32_t, DitherGenerator::kWords>& state,
+                                                       uint32_t index) {
+    uint32_t twice[2 * DitherGenerator::kWords];
+    std::memcpy(twice, state.data(), sizeof state);
+    std::memcpy(twice + DitherGenerator::kWords, state.data(), sizeof state);
+    std::array<uint32_t, DitherGenerator::kWords> view;
+    std::memcpy(view.data(), twice + index, sizeof view);
+    return view;
+}
+
+// 32 steps at once of the words seen from their index: each word j is
+// XORed with the values of the two draws that reach it, out[j + 15] and
+// out[j + 9] (mod 32), and the index comes back to where it was.
+void StepBlock(std::array<uint32_t, DitherGenerator::kWords>& view) {
+    std::array<uint32_t, DitherGenerator::kWords> out;
+    DrawnFrom(view.data(), out, std::make_index_sequence<DitherGenerator::kWords>());
+    for (uint32_t j = 0; j < DitherGenerator::kWords; ++j) view[j] ^= out[(j + 15) & kMask] ^ out[(j + 9) & kMask];
+}
+
+}  // namespace
+
+void DitherGenerator::StepOn(std::array<uint32_t, kWords>& state, uint32_t& index, uint32_t steps) {
+    // In a local: the stores to the words could otherwise alias it.
+    uint32_t at = index;
+    if (steps >= kWords) {
+        // Seen from index 0 the block's word positions are constants.
+        state = ViewFrom(state, at);
+        at = 0;
+        for (; steps >= kWords; steps -= kWords) StepBlock(state);
+    }
+    for (; steps > 0; --steps) Step(state, at);
+    index = at;
+}
+
+const DitherGenerator::Advanced& DitherGenerator::Advance(uint32_t startIndex, uint32_t steps) {
     Advanced& known = cache_[startIndex];
     const uint32_t fromKnown =
         !known.valid ? UINT32_MAX : (steps >= known.steps ? steps - known.steps : known.steps - steps);
+    // In a local: the stores to the words could otherwise alias it.
+    uint32_t index = known.index;
     if (fromKnown <= kMaxSteppedDistance && fromKnown <= steps) {
-        state_ = known.state;
-        index_ = known.index;
         if (steps >= known.steps) {
-            for (uint32_t n = known.steps; n < steps; ++n) Next();
+            StepOn(known.state, index, steps - known.steps);
         } else {
-            for (uint32_t n = steps; n < known.steps; ++n) StepBack();
+            for (uint32_t n = steps; n < known.steps; ++n) StepBack(known.state, index);
         }
     } else if (steps <= kMaxSteppedDistance) {
-        for (uint32_t i = 0; i < kWords; ++i) state_[i] = kDitherSeeds[i];
-        index_ = startIndex;
-        for (uint32_t n = 0; n < steps; ++n) Next();
+        for (uint32_t i = 0; i < kWords; ++i) known.state[i] = kDitherSeeds[i];
+        index = startIndex;
+        StepOn(known.state, index, steps);
     } else {
         std::array<uint32_t, kWords> view{};
         for (uint32_t i = 0; i < kWords; ++i) view[i] = kDitherSeeds[(startIndex + i) & kMask];
         for (uint32_t p = 0; p < 32; ++p)
             if ((steps >> p) & 1u) ApplyPower(kStepPowers.rows[p], view);
-        state_ = view;
-        index_ = 0;
+        known.state = view;
+        index = 0;
     }
     known.valid = true;
     known.steps = steps;
-    known.index = index_;
-    known.state = state_;
+    known.index = index;
+    return known;
 }
 
 void DitherGenerator::SeedForRow(uint32_t rowIndex) {
-    Advance(index_, rowIndex);
-    std::array<uint32_t, kWords> drawn{};
-    for (uint32_t& value : drawn) value = Next();
-    state_ = drawn;
+    const Advanced& known = Advance(index_, rowIndex);
+    const std::array<uint32_t, kWords> view = ViewFrom(known.state, known.index);
+    DrawnFrom(view.data(), state_, std::make_index_sequence<kWords>());
     index_ = 0;
 }
 

@@ -29,13 +29,7 @@ public:
 
     // The next value: r = state[k]; the words 17 and 23 places on are
     // XORed with r; k moves on by one.
-    uint32_t Next() {
-        const uint32_t r = state_[index_];
-        state_[(index_ + 17) & (kWords - 1)] ^= r;
-        state_[(index_ + 23) & (kWords - 1)] ^= r;
-        index_ = (index_ + 1) & (kWords - 1);
-        return r;
-    }
+    uint32_t Next() { return Step(state_, index_); }
 
     // The next kWords values, as kWords calls of Next give them. From index
     // 0 (where every row starts, and where each whole block leaves it) the
@@ -58,8 +52,10 @@ public:
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
     // values are drawn and become the state, with index 0. The cost does not
-    // grow with rowIndex: nearby row indices are stepped to from a cached
-    // state, distant ones jumped to with precomputed powers of the step.
+    // grow with rowIndex: for each starting index the state last advanced
+    // from it is kept and stepped on (or back) in place to a nearby row
+    // index, a distant one is jumped to with precomputed powers of the step;
+    // the 32 values are then drawn from that state without changing it.
     void SeedForRow(uint32_t rowIndex);
 
     const std::array<uint32_t, kWords>& state() const { return state_; }
@@ -78,18 +74,32 @@ private:
         (DrawAt<k>(out), ...);
     }
 
+    // One step of the words at `index`: r = state[index]; the words 17 and
+    // 23 places on are XORed with r; index moves on by one.
+    static uint32_t Step(std::array<uint32_t, kWords>& state, uint32_t& index) {
+        const uint32_t r = state[index];
+        state[(index + 17) & (kWords - 1)] ^= r;
+        state[(index + 23) & (kWords - 1)] ^= r;
+        index = (index + 1) & (kWords - 1);
+        return r;
+    }
+
+    // Advances the words at `index` by `steps` steps.
+    static void StepOn(std::array<uint32_t, kWords>& state, uint32_t& index, uint32_t steps);
+
+    // A state advanced from the seed table at one starting index.
     struct Advanced {
         bool valid = false;
         uint32_t steps = 0;  // rowIndex it stands for
         uint32_t index = 0;
         std::array<uint32_t, kWords> state{};
     };
-    // For each starting index, the state last advanced from it.
-    void Advance(uint32_t startIndex, uint32_t steps);
-    void StepBack();
+    // The cache entry of startIndex, advanced to `steps` steps in place.
+    const Advanced& Advance(uint32_t startIndex, uint32_t steps);
 
     std::array<uint32_t, kWords> state_{};
     uint32_t index_ = 0;
+    // For each starting index, the state last advanced from it.
     std::array<Advanced, kWords> cache_{};
 };
 
