@@ -112,4 +112,14 @@ void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int
 void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
                  int32_t rowIndex);
 
+// Dithers `rows` rows of `width` pixels, back to back at src, into dst (width
+// indices a row, back to back), row k being image row firstRow + k * rowStep:
+// the same indices, and the generator left the same, as DitherRow row after
+// row gives. Narrow rows are dithered together in the lanes of one pass,
+// where they fill the lanes as a wide row does. width * rows must fit 32 bits.
+void DitherRows(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t rows,
+                int32_t firstRow, int32_t rowStep);
+void DitherRowsAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width,
+                  uint32_t rows, int32_t firstRow, int32_t rowStep);
+
 }  // namespace bmp
