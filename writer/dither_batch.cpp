@@ -1,0 +1,62 @@
+#include "writer/dither_batch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bmp {
+namespace {
+
+// A batch is due once it holds this many pixels: the lanes then fill about
+// as well as on a row this wide (measured with the lane kernel; more adds
+// buffer and little speed).
+constexpr uint32_t kBatchPixels = 2048;
+
+}  // namespace
+
+void DitherBatch::Begin(const StoredLayout& layout, int32_t rowStep) {
+    capacity_ = 0;
+    held_ = 0;
+    width_ = static_cast<uint32_t>(layout.width);
+    rowBytes_ = static_cast<uint32_t>(layout.rowBytes);
+    rowStep_ = rowStep;
+    if (width_ >= kBatchPixels) return;
+    // Fewer than 2 * kBatchPixels pixels: every size below is small.
+    const uint32_t capacity = std::min((kBatchPixels + width_ - 1) / width_, static_cast<uint32_t>(layout.height));
+    rgb_ = PlacedBytes(size_t{capacity} * width_ * 3);
+    // Rows delivered bottom-up without padding are dithered where they are stored.
+    indices_.assign(rowBytes_ == width_ && rowStep < 0 ? 0 : size_t{capacity} * width_, 0);
+    stored_.assign(size_t{capacity} * rowBytes_, 0);
+    capacity_ = capacity;
+}
+
+bool DitherBatch::Hold(int32_t rowIndex, const uint8_t* pixels, bool last) {
+    if (held_ == 0) {
+        firstRow_ = rowIndex;
+        // A new place for each batch, so that no distance between the host's
+        // rows and these copies stays where memcpy is slow.
+        rgb_.MoveOn();
+    }
+    std::memcpy(rgb_.data() + size_t{held_} * width_ * 3, pixels, size_t{width_} * 3);
+    ++held_;
+    return last || held_ == capacity_;
+}
+
+StoredRows DitherBatch::Dither(DitherGenerator& generator) {
+    const uint32_t count = held_;
+    held_ = 0;
+    uint8_t* out = indices_.empty() ? stored_.data() : indices_.data();
+    DitherRows(generator, out, rgb_.data(), width_, count, firstRow_, rowStep_);
+    // The bottom row comes first in the file: the first delivered bottom-up,
+    // the last top-down.
+    const bool bottomUp = rowStep_ < 0;
+    if (!indices_.empty()) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t place = bottomUp ? k : count - 1 - k;
+            std::memcpy(stored_.data() + size_t{place} * rowBytes_, out + size_t{k} * width_, width_);
+        }
+    }
+    const int32_t lastRow = firstRow_ + static_cast<int32_t>(count - 1) * rowStep_;
+    return StoredRows{stored_.data(), count, bottomUp ? firstRow_ : lastRow};
+}
+
+}  // namespace bmp
