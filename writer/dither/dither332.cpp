@@ -2,8 +2,6 @@
 
 #include "writer/dither/palette332.h"
 
-#include <cstring>
-
 namespace bmp {
 namespace {
 
@@ -67,35 +65,27 @@ void StepBack(std::array<uint32_t, DitherGenerator::kWords>& state, uint32_t& in
     state[(index + 23) & kMask] ^= r;
 }
 
-// The next 32 values of a generator whose words, seen from its index, are
-// view[0..31], without stepping it: out[k] = view[k] ^ out[k - 17] ^
-// out[k - 23] (the terms that exist), since draw k reads its word after
-// draws k - 17 and k - 23 XORed theirs into it.
+// The next 32 values of a generator whose words are `state` at `index`,
+// without stepping it: seen from the index (word k of the view is
+// state[index + k]), out[k] = view[k] ^ out[k - 17] ^ out[k - 23] (the terms
+// that exist), since draw k reads its word after draws k - 17 and k - 23
+// XORed theirs into it. Each word is read by itself: a wide load across the
+// word stores just made would wait for them.
 template <size_t k>
-void DrawnAt(const uint32_t* view, std::array<uint32_t, DitherGenerator::kWords>& out) {
-    uint32_t r = view[k];
+void DrawnAt(const std::array<uint32_t, DitherGenerator::kWords>& state, uint32_t index,
+             std::array<uint32_t, DitherGenerator::kWords>& out) {
+    uint32_t r = state[(index + k) & kMask];
     if constexpr (k >= 17) r ^= out[k - 17];
     if constexpr (k >= 23) r ^= out[k - 23];
     out[k] = r;
 }
 // Inlined wherever it is used: a call would pass the values through memory.
 template <size_t... k>
-__attribute__((always_inline)) inline void DrawnFrom(const uint32_t* view,
+__attribute__((always_inline)) inline void DrawnFrom(const std::array<uint32_t, DitherGenerator::kWords>& state,
+                                                     uint32_t index,
                                                      std::array<uint32_t, DitherGenerator::kWords>& out,
                                                      std::index_sequence<k...>) {
-    (DrawnAt<k>(view, out), ...);
-}
-
-// The words seen from `index` (word k of the view is state[index + k]):
-// the words twice over, read from there.
-std::array<uint32_t, DitherGenerator::kWords> ViewFrom(const std::array<uint32_t, DitherGenerator::kWords>& state,
-                                                       uint32_t index) {
-    uint32_t twice[2 * DitherGenerator::kWords];
-    std::memcpy(twice, state.data(), sizeof state);
-    std::memcpy(twice + DitherGenerator::kWords, state.data(), sizeof state);
-    std::array<uint32_t, DitherGenerator::kWords> view;
-    std::memcpy(view.data(), twice + index, sizeof view);
-    return view;
+    (DrawnAt<k>(state, index, out), ...);
 }
 
 // 32 steps at once of the words seen from their index: each word j is
@@ -103,7 +93,7 @@ std::array<uint32_t, DitherGenerator::kWords> ViewFrom(const std::array<uint32_t
 // out[j + 9] (mod 32), and the index comes back to where it was.
 void StepBlock(std::array<uint32_t, DitherGenerator::kWords>& view) {
     std::array<uint32_t, DitherGenerator::kWords> out;
-    DrawnFrom(view.data(), out, std::make_index_sequence<DitherGenerator::kWords>());
+    DrawnFrom(view, 0, out, std::make_index_sequence<DitherGenerator::kWords>());
     for (uint32_t j = 0; j < DitherGenerator::kWords; ++j) view[j] ^= out[(j + 15) & kMask] ^ out[(j + 9) & kMask];
 }
 
@@ -114,7 +104,9 @@ void DitherGenerator::StepOn(std::array<uint32_t, kWords>& state, uint32_t& inde
     uint32_t at = index;
     if (steps >= kWords) {
         // Seen from index 0 the block's word positions are constants.
-        state = ViewFrom(state, at);
+        std::array<uint32_t, kWords> view;
+        for (uint32_t k = 0; k < kWords; ++k) view[k] = state[(at + k) & kMask];
+        state = view;
         at = 0;
         for (; steps >= kWords; steps -= kWords) StepBlock(state);
     }
@@ -154,8 +146,7 @@ const DitherGenerator::Advanced& DitherGenerator::Advance(uint32_t startIndex, u
 
 void DitherGenerator::SeedForRow(uint32_t rowIndex) {
     const Advanced& known = Advance(index_, rowIndex);
-    const std::array<uint32_t, kWords> view = ViewFrom(known.state, known.index);
-    DrawnFrom(view.data(), state_, std::make_index_sequence<kWords>());
+    DrawnFrom(known.state, known.index, state_, std::make_index_sequence<kWords>());
     index_ = 0;
 }
 
