@@ -9,7 +9,7 @@ namespace {
 // A batch is due once it holds this many pixels: the lanes then fill about
 // as well as on a row this wide (measured with the lane kernel; more adds
 // buffer and little speed).
-constexpr uint32_t kBatchPixels = 2048;
+constexpr uint32_t kBatchPixels = 3200;
 
 }  // namespace
 
@@ -36,8 +36,19 @@ bool DitherBatch::Hold(int32_t rowIndex, const uint8_t* pixels, bool last) {
         // rows and these copies stays where memcpy is slow.
         rgb_.MoveOn();
     }
-    std::memcpy(rgb_.data() + size_t{held_} * width_ * 3, pixels, size_t{width_} * 3);
+    const size_t bytes = size_t{width_} * 3;
+    std::memcpy(rgb_.data() + size_t{held_} * bytes, pixels, bytes);
     ++held_;
+    // Hosts mostly hand out the rows of one image, a fixed stride apart:
+    // the row there is asked for now, to arrive while this one is dithered
+    // or the host prepares the next. A prefetch never faults, wherever it
+    // points.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pixels);
+    const uintptr_t next = at + (at - previous_);
+    previous_ = at;
+    constexpr uintptr_t kLine = 64;
+    for (uintptr_t line = next & ~(kLine - 1); line < next + bytes; line += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
     return last || held_ == capacity_;
 }
 

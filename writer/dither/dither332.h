@@ -30,13 +30,21 @@ public:
     // The next value: r = state[k]; the words 17 and 23 places on are
     // XORed with r; k moves on by one.
     uint32_t Next() { return Step(state_, index_); }
+    // The next `count` values, as that many calls of Next give them; the
+    // index in a local, which the stores to the words cannot alias.
+    template <uint32_t count>
+    void Next(uint32_t (&values)[count]) {
+        uint32_t index = index_;
+        for (uint32_t& value : values) value = Step(state_, index);
+        index_ = index;
+    }
 
     // The next kWords values, as kWords calls of Next give them. From index
     // 0 (where every row starts, and where each whole block leaves it) the
     // word positions are constants and the loop unrolls.
     void NextBlock(uint32_t (&out)[kWords]) {
         if (index_ != 0) {
-            for (uint32_t& value : out) value = Next();
+            Next(out);
             return;
         }
         DrawFromZero(out, std::make_index_sequence<kWords>());

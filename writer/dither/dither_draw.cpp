@@ -46,7 +46,7 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
         drawn = kBlockRuns;
     } else {
         uint32_t values[4];
-        for (uint32_t& value : values) value = generator_.Next();
+        generator_.Next(values);
         runs[0] = MakeRun(values);
     }
     uint32_t at = rowAt_;
@@ -72,7 +72,7 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
             // The row's last run will be short: drawn now, while the run
             // before it is still at hand.
             uint32_t values[4];
-            for (uint32_t& value : values) value = generator_.Next();
+            generator_.Next(values);
             tail_ = DrawnTail{MakeRun(values), rowStart_ + at};
             tail_.run.length = static_cast<uint8_t>(pixels - at);
             rowAt_ = pixels;

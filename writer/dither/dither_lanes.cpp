@@ -22,20 +22,23 @@ static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes:
 constexpr uint32_t kPastTheEnd = UINT32_MAX;
 // Edges read past the last run's end: the cut's search looks up to 15 on.
 constexpr uint32_t kSearchReach = 16;
+// Lanes up to this long need a search of only 7 on (three halvings).
+constexpr uint32_t kShortSearchSteps = 160;
 // A greedy cut with lanes less than this much longer than the share never
 // fits in practice, so the search for the fewest blocks starts there.
 constexpr uint32_t kLeastSlack = 8;
 
 // A lane of `most` pixels holds at least most / kLongestLaneRun runs (none
 // is longer), and at most (most - 1) / 16 + 1 (all but the last row's last
-// are 16 pixels or longer): fewer than kSearchReach more than the sure ones,
-// for every lane length a cut tries.
-constexpr bool SearchReachesEveryLane() {
-    for (uint32_t most = kLongestRun; most <= DitherLanes::kMaxSteps; ++most)
-        if ((most - 1) / kShortestRun + 1 - most / kLongestLaneRun >= kSearchReach) return false;
+// are 16 pixels or longer): fewer than `reach` more than the sure ones, for
+// every lane length up to `longest` a cut tries.
+constexpr bool SearchReaches(uint32_t reach, uint32_t longest) {
+    for (uint32_t most = kLongestRun; most <= longest; ++most)
+        if ((most - 1) / kShortestRun + 1 - most / kLongestLaneRun >= reach) return false;
     return true;
 }
-static_assert(SearchReachesEveryLane(), "a lane's runs past the sure ones are found by four halvings");
+static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps), "a lane's runs past the sure ones are found by four halvings");
+static_assert(SearchReaches(kSearchReach / 2, kShortSearchSteps), "in short lanes, by three");
 
 // The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
 // row, and edges holds kSearchReach entries of kPastTheEnd after the last.
@@ -46,10 +49,12 @@ struct Stretch {
 };
 
 // Cuts the stretch into lanes of at most `most` pixels (31 or more), each
-// taking runs in order while the next one fits: firstRun[k] is lane k's
-// first run, and firstRun[kLanes] where the last lane ends. False where
-// kLanes lanes do not hold the stretch.
-bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
+// taking runs in order while the next one fits, searching up to reach - 1
+// runs past the sure ones: firstRun[k] is lane k's first run, and
+// firstRun[kLanes] where the last lane ends. False where kLanes lanes do not
+// hold the stretch.
+template <uint32_t reach>
+bool CutWithReach(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
     // Runs a lane surely holds; the rest are searched for.
     const uint32_t surely = most / kLongestLaneRun;
     uint32_t i = 0;
@@ -58,12 +63,17 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
         const uint32_t limit = stretch.edges[i] + most;
         uint32_t next = std::min(stretch.count, i + surely);
         // Without branches: where the lane ends is all but random.
-        for (uint32_t half = kSearchReach / 2; half > 0; half /= 2)
+        for (uint32_t half = reach / 2; half > 0; half /= 2)
             next += stretch.edges[next + half] <= limit ? half : 0;
         i = next;
     }
     firstRun[kLanes] = i;
     return i == stretch.count;
+}
+
+bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
+    return most <= kShortSearchSteps ? CutWithReach<kSearchReach / 2>(stretch, most, firstRun)
+                                     : CutWithReach<kSearchReach>(stretch, most, firstRun);
 }
 
 // Fills the lanes and reset tables of `lanes` for a stretch. The kernel steps
