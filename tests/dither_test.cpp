@@ -116,7 +116,7 @@ TEST_CASE("seeding at any row index matches the generator stepped plainly") {
     for (uint32_t r = 70000; r > 69940; --r) rows.push_back(r);
     for (uint32_t r = 0; r < 80; ++r) rows.push_back(r);
     for (uint32_t r : {65535u, 65534u, 600u, 512u, 513u, 1048579u, 1048579u, 1048000u, 1048600u, 2000003u, 5u, 0u,
-                       150u, 230u, 231u, 97u})
+                       150u, 230u, 231u, 97u, 3000u, 2999u, 9000u})
         rows.push_back(r);
     for (uint32_t r = 1500; r-- > 0;) rows.push_back(r);
     for (uint32_t r = 0; r < 1500; ++r) rows.push_back(r);

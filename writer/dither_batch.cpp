@@ -6,9 +6,9 @@
 namespace bmp {
 namespace {
 
-// A batch is due once it holds this many pixels: the lanes then fill about
-// as well as on a row this wide (measured with the lane kernel; more adds
-// buffer and little speed).
+// A batch holds as many whole rows as fit this many pixels: the lanes fill
+// best on about this many (measured: five rows of 640 pixels fill them
+// better than a row of 2560). Rows too wide for two to fit are not held.
 constexpr uint32_t kBatchPixels = 3200;
 
 }  // namespace
@@ -19,9 +19,9 @@ void DitherBatch::Begin(const StoredLayout& layout, int32_t rowStep) {
     width_ = static_cast<uint32_t>(layout.width);
     rowBytes_ = static_cast<uint32_t>(layout.rowBytes);
     rowStep_ = rowStep;
-    if (width_ >= kBatchPixels) return;
-    // Fewer than 2 * kBatchPixels pixels: every size below is small.
-    const uint32_t capacity = std::min((kBatchPixels + width_ - 1) / width_, static_cast<uint32_t>(layout.height));
+    if (width_ > kBatchPixels / 2 || layout.height < 2) return;
+    // At most kBatchPixels pixels: every size below is small.
+    const uint32_t capacity = std::min(kBatchPixels / width_, static_cast<uint32_t>(layout.height));
     rgb_ = PlacedBytes(size_t{capacity} * width_ * 3);
     // Rows delivered bottom-up without padding are dithered where they are stored.
     indices_.assign(rowBytes_ == width_ && rowStep < 0 ? 0 : size_t{capacity} * width_, 0);

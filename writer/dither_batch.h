@@ -1,7 +1,7 @@
 // RGB rows held back for the 3-3-2 dither, so that narrow rows are dithered
 // several at a time: the lane kernel cuts the runs of the rows back to back
-// into its lanes, and fills them as it does for one wide row. A row as wide
-// as a batch is a batch alone and is not held.
+// into its lanes, and fills them as it does for one wide row. Rows too wide
+// for two to fit a batch are not held.
 #pragma once
 
 #include "pixels/placed_bytes.h"
@@ -24,12 +24,13 @@ struct StoredRows {
 class DitherBatch {
 public:
     // For an image of `layout` whose rows arrive rowStep (1 or -1) apart:
-    // holds rows narrower than a batch, at most `layout.height` of them.
-    // Makes every buffer; throws std::bad_alloc, and then holds nothing.
+    // holds rows narrow enough for two or more to fit a batch, up to
+    // `layout.height` of them. Makes every buffer; throws std::bad_alloc,
+    // and then holds nothing.
     void Begin(const StoredLayout& layout, int32_t rowStep);
 
-    // True where rows are held; otherwise every row is a batch alone, for
-    // the writer to dither as it comes.
+    // True where rows are held; otherwise the writer dithers every row as
+    // it comes.
     bool holds() const { return capacity_ > 0; }
 
     // Copies the RGB row rowIndex in (the next in delivery order). True when

@@ -14,8 +14,10 @@ constexpr uint32_t kDitherSeeds[DitherGenerator::kWords] = {
     0xB17055A4u, 0xF4A0EC34u, 0x92D09DC4u, 0x07580D54u, 0x2EF34AE0u, 0xD96F938Fu, 0x4B9410F3u, 0x19A0ECF4u,
 };
 
-// Beyond this distance from a known state, a jump is cheaper than stepping.
-constexpr uint32_t kMaxSteppedDistance = 512;
+// Beyond these distances from a known state, a jump is cheaper than
+// stepping: back a step at a time, or on in blocks of 32 steps.
+constexpr uint32_t kMaxSteppedBack = 512;
+constexpr uint32_t kMaxSteppedOn = 8192;
 
 // The generator is linear over GF(2), and XOR acts on every bit position of
 // the words alike, so one step is a 32 x 32 bit matrix over the words. Seen
@@ -120,13 +122,14 @@ const DitherGenerator::Advanced& DitherGenerator::Advance(uint32_t startIndex, u
         !known.valid ? UINT32_MAX : (steps >= known.steps ? steps - known.steps : known.steps - steps);
     // In a local: the stores to the words could otherwise alias it.
     uint32_t index = known.index;
-    if (fromKnown <= kMaxSteppedDistance && fromKnown <= steps) {
-        if (steps >= known.steps) {
+    const bool on = known.valid && steps >= known.steps;
+    if (fromKnown <= (on ? kMaxSteppedOn : kMaxSteppedBack) && fromKnown <= steps) {
+        if (on) {
             StepOn(known.state, index, steps - known.steps);
         } else {
             for (uint32_t n = steps; n < known.steps; ++n) StepBack(known.state, index);
         }
-    } else if (steps <= kMaxSteppedDistance) {
+    } else if (steps <= kMaxSteppedOn) {
         for (uint32_t i = 0; i < kWords; ++i) known.state[i] = kDitherSeeds[i];
         index = startIndex;
         StepOn(known.state, index, steps);
