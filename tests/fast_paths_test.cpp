@@ -438,6 +438,20 @@ TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of 
     }
 }
 
+namespace {
+
+// RGB pixels for the dither: noise with stretches of black and white, where the sums clamp.
+Bytes DitherSource(uint32_t& state, uint32_t pixels) {
+    Bytes source(3 * size_t{pixels});
+    for (uint8_t& b : source) {
+        const uint32_t r = Random(state);
+        b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
+    }
+    return source;
+}
+
+}  // namespace
+
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
@@ -451,12 +465,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
         for (uint32_t w : {300u, 640u, 700u, 760u, 4096u, 4097u, 12345u}) widths.push_back(w);
         for (uint32_t width : widths) {
             for (int32_t row : {0, 1, 31, 1000}) {
-                Bytes source(3 * size_t{width});
-                // Noise with stretches of black and white, where the sums clamp.
-                for (uint8_t& b : source) {
-                    const uint32_t r = Random(state);
-                    b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
-                }
+                const Bytes source = DitherSource(state, width);
                 const uint32_t srcOffset = width % 3;
                 CAPTURE(width);
                 CAPTURE(row);
@@ -496,12 +505,7 @@ TEST_CASE("rows dithered together give each row's plain dither, and leave the ge
                     CAPTURE(rows);
                     CAPTURE(step);
                     const uint32_t pixels = width * rows;
-                    Bytes source(3 * size_t{pixels});
-                    // Noise with stretches of black and white, where the sums clamp.
-                    for (uint8_t& b : source) {
-                        const uint32_t r = Random(state);
-                        b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
-                    }
+                    const Bytes source = DitherSource(state, pixels);
                     const int32_t first = step < 0 ? static_cast<int32_t>(rows) + 40 : 3;
                     Bytes want(pixels);
                     for (uint32_t k = 0; k < rows; ++k)

@@ -16,6 +16,7 @@ constexpr uint32_t kBatchPixels = 3200;
 void DitherBatch::Begin(const StoredLayout& layout, int32_t rowStep) {
     capacity_ = 0;
     held_ = 0;
+    previous_ = 0;
     width_ = static_cast<uint32_t>(layout.width);
     rowBytes_ = static_cast<uint32_t>(layout.rowBytes);
     rowStep_ = rowStep;
@@ -44,11 +45,13 @@ bool DitherBatch::Hold(int32_t rowIndex, const uint8_t* pixels, bool last) {
     // or the host prepares the next. A prefetch never faults, wherever it
     // points.
     const uintptr_t at = reinterpret_cast<uintptr_t>(pixels);
-    const uintptr_t next = at + (at - previous_);
+    if (previous_ != 0 && !last) {
+        const uintptr_t next = at + (at - previous_);
+        constexpr uintptr_t kLine = 64;
+        for (uintptr_t line = next & ~(kLine - 1); line < next + bytes; line += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
     previous_ = at;
-    constexpr uintptr_t kLine = 64;
-    for (uintptr_t line = next & ~(kLine - 1); line < next + bytes; line += kLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
     return last || held_ == capacity_;
 }
 
