@@ -233,7 +233,8 @@ TEST_CASE("RGB images written at 8 bits and RLE8, rows dithered in batches, hold
     for (int32_t width : widths) {
         // One row, a few, and enough for several batches with a part one at the end.
         for (int32_t height : {1, 2, 7, 10000 / width + 3}) {
-            const refhost::SourceImage image = refhost::NoiseImage(kPixelRGB, 8, width, height, uint32_t(width + height));
+            const refhost::SourceImage image =
+                refhost::NoiseImage(kPixelRGB, 8, width, height, uint32_t(width + height));
             struct Write {
                 int32_t depth, order;
             };

@@ -509,8 +509,9 @@ TEST_CASE("rows dithered together give each row's plain dither, and leave the ge
                     const int32_t first = step < 0 ? static_cast<int32_t>(rows) + 40 : 3;
                     Bytes want(pixels);
                     for (uint32_t k = 0; k < rows; ++k)
-                        testing::DitherRowPlain(plain, want.data() + size_t{width} * k, source.data() + 3 * size_t{width} * k,
-                                                static_cast<int32_t>(width), first + static_cast<int32_t>(k) * step);
+                        testing::DitherRowPlain(plain, want.data() + size_t{width} * k,
+                                                source.data() + 3 * size_t{width} * k, static_cast<int32_t>(width),
+                                                first + static_cast<int32_t>(k) * step);
                     bmp::DitherGenerator atPageEndGenerator = fast;
                     auto dither = [&](bmp::DitherGenerator& generator) {
                         return [&](uint8_t* d, const uint8_t* s, uint32_t) {

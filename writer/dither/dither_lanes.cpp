@@ -37,7 +37,8 @@ constexpr bool SearchReaches(uint32_t reach, uint32_t longest) {
         if ((most - 1) / kShortestRun + 1 - most / kLongestLaneRun >= reach) return false;
     return true;
 }
-static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps), "a lane's runs past the sure ones are found by four halvings");
+static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps),
+              "a lane's runs past the sure ones are found by four halvings");
 static_assert(SearchReaches(kSearchReach / 2, kShortSearchSteps), "in short lanes, by three");
 
 // The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
@@ -77,12 +78,13 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
 }
 
 // Fills the lanes and reset tables of `lanes` for a stretch. The kernel steps
-// in whole blocks, so the cut looks for the fewest blocks, from lanes that
-// hold a run that was not merged. With lanes of (total / kLanes, rounded up)
+// in whole blocks, so the cut looks for the fewest blocks, from lanes long
+// enough for a run as drawn (one with a tail merged in may need a try more).
+// With lanes of (total / kLanes, rounded up)
 // + kLongestLaneRun - 1 pixels, every lane but the last is filled to more
 // than the share (its next run did not fit), so kLanes lanes always hold
 // the stretch there: no lane is longer than DitherLanes::kMaxSteps.
-// A stretch of no more runs than lanes (a narrow row) takes one run a lane,
+// A stretch of no more runs than lanes (a narrow row alone) takes one run a lane,
 // without a search: no cut needs fewer blocks than its longest run does.
 void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     uint32_t firstRun[kLanes + 1];
