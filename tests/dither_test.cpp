@@ -1,6 +1,9 @@
 // The 3-3-2 dither: the given outputs exactly, seeding at large row indices
-// against the generator stepped plainly, and the state kept per thread, so
-// that two threads writing at once each get the bytes they would get alone.
+// against the generator stepped plainly, images written with rows held and
+// dithered in batches against the plain dither row after row, and the state
+// kept per thread, so that two threads writing at once each get the bytes
+// they would get alone.
+#include "tests/support/dither_reference.h"
 #include "tests/support/thread_runner.h"
 #include "tests/support/writer_fixture.h"
 #include "writer/dither/dither332.h"
@@ -109,12 +112,17 @@ TEST_CASE("the dither gives exactly the given outputs") {
 
 TEST_CASE("seeding at any row index matches the generator stepped plainly") {
     // Rows as an image delivers them (bottom-up, then top-down), then jumps
-    // near and far, a repeat, and a start index that is not a multiple of 4.
+    // near and far, forward from a known state by more than a block of
+    // steps, a repeat, and a start index that is not a multiple of 4; then a
+    // long image in both orders.
     std::vector<uint32_t> rows;
     for (uint32_t r = 70000; r > 69940; --r) rows.push_back(r);
     for (uint32_t r = 0; r < 80; ++r) rows.push_back(r);
-    for (uint32_t r : {65535u, 65534u, 600u, 512u, 513u, 1048579u, 1048579u, 1048000u, 1048600u, 2000003u, 5u, 0u})
+    for (uint32_t r : {65535u, 65534u, 600u, 512u, 513u, 1048579u, 1048579u, 1048000u, 1048600u, 2000003u, 5u, 0u,
+                       150u, 230u, 231u, 97u, 3000u, 2999u, 9000u})
         rows.push_back(r);
+    for (uint32_t r = 1500; r-- > 0;) rows.push_back(r);
+    for (uint32_t r = 0; r < 1500; ++r) rows.push_back(r);
 
     DitherGenerator fast;
     PlainGenerator plain;
@@ -213,6 +221,45 @@ TEST_CASE("every image starts the dither afresh, so its bytes depend on its pixe
         const Bytes first = write(3, depth);
         write(1, depth);  // leaves the module's generator elsewhere
         CHECK(write(3, depth) == first);
+    }
+    testing::CheckBalanced(env);
+}
+
+TEST_CASE("RGB images written at 8 bits and RLE8, rows dithered in batches, hold the plain dither's rows") {
+    refhost::Environment env(testing::TheModule());
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+    for (int32_t w : {100, 639, 640, 641, 2047, 2049}) widths.push_back(w);
+    for (int32_t width : widths) {
+        // One row, a few, and enough for several batches with a part one at the end.
+        for (int32_t height : {1, 2, 7, 10000 / width + 3}) {
+            const refhost::SourceImage image =
+                refhost::NoiseImage(kPixelRGB, 8, width, height, uint32_t(width + height));
+            struct Write {
+                int32_t depth, order;
+            };
+            for (const Write w : {Write{kDepth8, kRowsBottomUp}, Write{kDepth8, kRowsTopDown},
+                                  Write{kDepth8RLE, kRowsBottomUp}}) {
+                CAPTURE(width);
+                CAPTURE(height);
+                CAPTURE(w.depth);
+                CAPTURE(w.order);
+                refhost::PixelSourceHost& source = env.Make<refhost::PixelSourceHost>(image);
+                source.offeredOrders = {w.order};
+                auto file = refhost::MakeMemoryFile();
+                const VekResult result = refhost::ExportToMemory(env, source, w.depth, file);
+                source.Release();
+                REQUIRE(result == kVekOk);
+                // The rows in delivery order, each from the generator where the row before left it.
+                Bytes want(size_t(width) * size_t(height));
+                DitherGenerator plain;
+                for (int32_t k = 0; k < height; ++k) {
+                    const int32_t y = w.order == kRowsBottomUp ? height - 1 - k : k;
+                    testing::DitherRowPlain(plain, want.data() + size_t(width) * size_t(y), image.row(y), width, y);
+                }
+                REQUIRE(testing::StoredIndices(file->bytes) == want);
+            }
+        }
     }
     testing::CheckBalanced(env);
 }

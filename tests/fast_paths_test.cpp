@@ -438,6 +438,20 @@ TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of 
     }
 }
 
+namespace {
+
+// RGB pixels for the dither: noise with stretches of black and white, where the sums clamp.
+Bytes DitherSource(uint32_t& state, uint32_t pixels) {
+    Bytes source(3 * size_t{pixels});
+    for (uint8_t& b : source) {
+        const uint32_t r = Random(state);
+        b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
+    }
+    return source;
+}
+
+}  // namespace
+
 TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
@@ -451,12 +465,7 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
         for (uint32_t w : {300u, 640u, 700u, 760u, 4096u, 4097u, 12345u}) widths.push_back(w);
         for (uint32_t width : widths) {
             for (int32_t row : {0, 1, 31, 1000}) {
-                Bytes source(3 * size_t{width});
-                // Noise with stretches of black and white, where the sums clamp.
-                for (uint8_t& b : source) {
-                    const uint32_t r = Random(state);
-                    b = static_cast<uint8_t>((r & 0x300) == 0 ? 0 : (r & 0x300) == 0x100 ? 255 : r);
-                }
+                const Bytes source = DitherSource(state, width);
                 const uint32_t srcOffset = width % 3;
                 CAPTURE(width);
                 CAPTURE(row);
@@ -475,6 +484,46 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                                 atPageEnd.data(), 1, width, width) == want);
                 REQUIRE(fast.index() == plain.index());
                 REQUIRE(fast.state() == plain.state());
+            }
+        }
+    }
+}
+
+TEST_CASE("rows dithered together give each row's plain dither, and leave the generator where row after row does") {
+    for (bmp::CpuLevel level : bmp::kCpuLevels) {
+        if (!bmp::CpuSupports(level)) continue;
+        CAPTURE(static_cast<int>(level));
+        uint32_t state = 4242;
+        bmp::DitherGenerator fast, plain;
+        std::vector<uint32_t> widths = Widths();
+        for (uint32_t w : {100u, 639u, 640u, 641u, 2047u, 2049u}) widths.push_back(w);
+        for (uint32_t width : widths) {
+            // One row, a few, and enough for one, two or more stretches of lanes.
+            for (uint32_t rows : {1u, 3u, (4000 + width) / (width + 1), (9000 + width) / (width + 1)}) {
+                for (int32_t step : {-1, 1}) {
+                    CAPTURE(width);
+                    CAPTURE(rows);
+                    CAPTURE(step);
+                    const uint32_t pixels = width * rows;
+                    const Bytes source = DitherSource(state, pixels);
+                    const int32_t first = step < 0 ? static_cast<int32_t>(rows) + 40 : 3;
+                    Bytes want(pixels);
+                    for (uint32_t k = 0; k < rows; ++k)
+                        testing::DitherRowPlain(plain, want.data() + size_t{width} * k,
+                                                source.data() + 3 * size_t{width} * k, static_cast<int32_t>(width),
+                                                first + static_cast<int32_t>(k) * step);
+                    bmp::DitherGenerator atPageEndGenerator = fast;
+                    auto dither = [&](bmp::DitherGenerator& generator) {
+                        return [&](uint8_t* d, const uint8_t* s, uint32_t) {
+                            bmp::DitherRowsAt(level, generator, d, s, width, rows, first, step);
+                        };
+                    };
+                    REQUIRE(Run(dither(fast), source, pixels % 3, 1, pixels, pixels) == want);
+                    const testing::PageEndBytes atPageEnd(source);
+                    REQUIRE(RunFrom(dither(atPageEndGenerator), atPageEnd.data(), 1, pixels, pixels) == want);
+                    REQUIRE(fast.index() == plain.index());
+                    REQUIRE(fast.state() == plain.state());
+                }
             }
         }
     }

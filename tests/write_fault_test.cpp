@@ -134,6 +134,9 @@ const Case kCases[] = {
     {"8-bit from RGB", refhost::RampImage(kPixelRGB, 8, 5, 3, 1), kDepth8},
     {"8-bit from 4-bit indices", refhost::NoiseImage(kPixelIndexed, 4, 5, 3, 1), kDepth8},
     {"RLE8 from RGB", refhost::RampImage(kPixelRGB, 8, 5, 3, 1), kDepth8RLE},
+    // Rows held and dithered in batches, the last one part full.
+    {"8-bit from RGB, rows in batches", refhost::RampImage(kPixelRGB, 8, 600, 13, 1), kDepth8},
+    {"RLE8 from RGB, rows in batches", refhost::RampImage(kPixelRGB, 8, 600, 13, 1), kDepth8RLE},
     {"RLE8 from 8-bit indices", refhost::NoiseImage(kPixelIndexed, 8, 5, 3, 1), kDepth8RLE},
     {"16-bit", refhost::NoiseImage(kPixelRGB, 8, 5, 3, 1), kDepth16},
     {"24-bit", refhost::NoiseImage(kPixelRGB, 8, 5, 3, 1), kDepth24},

@@ -74,11 +74,15 @@ VekResult ImageWriter::BeginImage(const PixelImageInfo* info) {
     // Made before the first byte is written: a failed allocation leaves the
     // stream untouched. Zero, so that the padding of every row is zero.
     row_.assign(static_cast<size_t>(layout.rowBytes), 0);
+    const bool bottomUp = rowOrder_ == kRowsBottomUp;
+    if (conversion == RowConversion::kRgbDither332)
+        batch_.Begin(layout, bottomUp ? -1 : 1);
+    else
+        batch_ = DitherBatch();
 
     layout_ = layout;
     conversion_ = conversion;
     indexBits_ = static_cast<uint32_t>(info->format.componentBits);
-    const bool bottomUp = rowOrder_ == kRowsBottomUp;
     nextRow_ = bottomUp ? layout.height - 1 : 0;
     rowStep_ = bottomUp ? -1 : 1;
     endRow_ = bottomUp ? -1 : layout.height;
@@ -111,20 +115,32 @@ VekResult ImageWriter::PutRow(int32_t rowIndex, const uint8_t* pixels) {
     // The row is not expected again: if it cannot be stored the image is lost.
     nextRow_ += rowStep_;
 
+    if (batch_.holds()) {
+        if (!batch_.Hold(rowIndex, pixels, nextRow_ == endRow_)) return kVekOk;
+        const StoredRows rows = batch_.Dither(dither_);
+        return StoreRows(rows);
+    }
     uint8_t* row = row_.data();
-    const uint32_t rowBytes = static_cast<uint32_t>(layout_.rowBytes);
     ConvertRow(conversion_, indexBits_, dither_, row, pixels, static_cast<uint32_t>(layout_.width), rowIndex);
-    std::memset(row + layout_.pixelBytes, 0, rowBytes - static_cast<uint32_t>(layout_.pixelBytes));
+    std::memset(row + layout_.pixelBytes, 0, static_cast<size_t>(layout_.rowBytes - layout_.pixelBytes));
+    return StoreRows(StoredRows{row, 1, rowIndex});
+}
 
-    VekResult result;
+VekResult ImageWriter::StoreRows(const StoredRows& rows) {
+    const uint32_t rowBytes = static_cast<uint32_t>(layout_.rowBytes);
+    VekResult result = kVekOk;
     if (encoder_) {
-        // Refuse a line that could carry the file past the position range.
-        uint32_t encoded = 0;
-        encoder_->GetEncodedSize(&encoded);
-        if (int64_t{encoded} + MaxEncodedLineBytes(layout_.width) > MaxEncodedBytes(layout_)) return Fail(kErrGeneric);
-        result = encoder_->EncodeRow(row, rowBytes);
+        for (uint32_t k = 0; k < rows.count && result == kVekOk; ++k) {
+            // Refuse a line that could carry the file past the position range.
+            uint32_t encoded = 0;
+            encoder_->GetEncodedSize(&encoded);
+            if (int64_t{encoded} + MaxEncodedLineBytes(layout_.width) > MaxEncodedBytes(layout_))
+                return Fail(kErrGeneric);
+            result = encoder_->EncodeRow(rows.bytes + size_t{k} * rowBytes, rowBytes);
+        }
     } else {
-        result = WriteExactlyAt(stream_, StoredRowPosition(layout_, rowIndex), row, rowBytes);
+        // Rows after each other in the file: one write.
+        result = WriteExactlyAt(stream_, StoredRowPosition(layout_, rows.bottomRow), rows.bytes, rows.count * rowBytes);
     }
     return result == kVekOk ? kVekOk : Fail(result);
 }

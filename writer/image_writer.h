@@ -4,14 +4,25 @@
 // PutRow stores each row, EndImage finishes the file. Everything the write
 // needs lives here, made for the one WriteToStream call and gone with it:
 // the export options it began with, the stored layout and the conversion
-// fixed at BeginImage, the row buffer, the dither generator and the RLE
-// encoder. Two writes, on one instance or two, on one thread or several,
-// never share any of it.
+// fixed at BeginImage, the row buffer, the dither generator, the rows held
+// for the dither and the RLE encoder. Two writes, on one instance or two, on
+// one thread or several, never share any of it.
+//
+// RGB rows dithered to 8 bits (uncompressed and RLE8) narrower than a batch
+// of the dither are held back: PutRow copies each in and succeeds, and the
+// PutRow that completes a batch (or brings the image's last row) dithers and
+// stores all its rows, as one write where they lie one after another in the
+// file, or hands them to the encoder in order. A failure there fails that
+// PutRow and breaks the image, held rows and all. Since the last row always
+// completes a batch, no row is held at EndImage: an image that ends finished
+// has every row stored. Rows of every other depth and conversion, and wider
+// rows, are stored at their own PutRow.
 #pragma once
 
 #include "host/codec_interfaces.h"
 #include "rle/rle_codec.h"
 #include "writer/dither/dither332.h"
+#include "writer/dither_batch.h"
 #include "writer/output_depths.h"
 #include "writer/row_conversion.h"
 #include "writer/stored_layout.h"
@@ -48,7 +59,8 @@ public:
     VekResult BeginImage(const PixelImageInfo* info);
 
     // The expected row only (a wrong one changes nothing), converted and
-    // stored at its place (uncompressed) or handed to the encoder (RLE8).
+    // stored at its place (uncompressed) or handed to the encoder (RLE8), at
+    // once or with its batch (see above).
     VekResult PutRow(int32_t rowIndex, const uint8_t* pixels);
 
     // kErrGeneric unless every row has arrived. RLE8: finishes the encoder
@@ -70,6 +82,9 @@ private:
     // The one way an image breaks: after it nothing more is written for it.
     VekResult Fail(VekResult result);
     VekResult WriteHeaders(const PixelImageInfo& info);
+    // Stores converted rows: one write (uncompressed), or row after row to
+    // the encoder (RLE8).
+    VekResult StoreRows(const StoredRows& rows);
     VekResult FinishFile();
 
     HostStream* stream_;
@@ -89,6 +104,7 @@ private:
 
     std::vector<uint8_t> row_;  // one stored row, reused for every row
     DitherGenerator dither_;
+    DitherBatch batch_;  // the RGB rows held for the dither
     std::unique_ptr<RleCodec> encoder_;
 };
 

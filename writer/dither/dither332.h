@@ -29,12 +29,14 @@ public:
 
     // The next value: r = state[k]; the words 17 and 23 places on are
     // XORed with r; k moves on by one.
-    uint32_t Next() {
-        const uint32_t r = state_[index_];
-        state_[(index_ + 17) & (kWords - 1)] ^= r;
-        state_[(index_ + 23) & (kWords - 1)] ^= r;
-        index_ = (index_ + 1) & (kWords - 1);
-        return r;
+    uint32_t Next() { return Step(state_, index_); }
+    // The next `count` values, as that many calls of Next give them; the
+    // index in a local, which the stores to the words cannot alias.
+    template <uint32_t count>
+    void Next(uint32_t (&values)[count]) {
+        uint32_t index = index_;
+        for (uint32_t& value : values) value = Step(state_, index);
+        index_ = index;
     }
 
     // The next kWords values, as kWords calls of Next give them. From index
@@ -42,7 +44,7 @@ public:
     // word positions are constants and the loop unrolls.
     void NextBlock(uint32_t (&out)[kWords]) {
         if (index_ != 0) {
-            for (uint32_t& value : out) value = Next();
+            Next(out);
             return;
         }
         DrawFromZero(out, std::make_index_sequence<kWords>());
@@ -58,8 +60,10 @@ public:
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
     // values are drawn and become the state, with index 0. The cost does not
-    // grow with rowIndex: nearby row indices are stepped to from a cached
-    // state, distant ones jumped to with precomputed powers of the step.
+    // grow with rowIndex: for each starting index the state last advanced
+    // from it is kept and stepped on (or back) in place to a nearby row
+    // index, a distant one is jumped to with precomputed powers of the step;
+    // the 32 values are then drawn from that state without changing it.
     void SeedForRow(uint32_t rowIndex);
 
     const std::array<uint32_t, kWords>& state() const { return state_; }
@@ -78,18 +82,32 @@ private:
         (DrawAt<k>(out), ...);
     }
 
+    // One step of the words at `index`: r = state[index]; the words 17 and
+    // 23 places on are XORed with r; index moves on by one.
+    static uint32_t Step(std::array<uint32_t, kWords>& state, uint32_t& index) {
+        const uint32_t r = state[index];
+        state[(index + 17) & (kWords - 1)] ^= r;
+        state[(index + 23) & (kWords - 1)] ^= r;
+        index = (index + 1) & (kWords - 1);
+        return r;
+    }
+
+    // Advances the words at `index` by `steps` steps.
+    static void StepOn(std::array<uint32_t, kWords>& state, uint32_t& index, uint32_t steps);
+
+    // A state advanced from the seed table at one starting index.
     struct Advanced {
         bool valid = false;
         uint32_t steps = 0;  // rowIndex it stands for
         uint32_t index = 0;
         std::array<uint32_t, kWords> state{};
     };
-    // For each starting index, the state last advanced from it.
-    void Advance(uint32_t startIndex, uint32_t steps);
-    void StepBack();
+    // The cache entry of startIndex, advanced to `steps` steps in place.
+    const Advanced& Advance(uint32_t startIndex, uint32_t steps);
 
     std::array<uint32_t, kWords> state_{};
     uint32_t index_ = 0;
+    // For each starting index, the state last advanced from it.
     std::array<Advanced, kWords> cache_{};
 };
 
@@ -101,5 +119,15 @@ void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int
 // supports); DitherRow uses the best.
 void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
                  int32_t rowIndex);
+
+// Dithers `rows` rows of `width` pixels, back to back at src, into dst (width
+// indices a row, back to back), row k being image row firstRow + k * rowStep:
+// the same indices, and the generator left the same, as DitherRow row after
+// row gives. Narrow rows are dithered together in the lanes of one pass,
+// where they fill the lanes as a wide row does. width * rows must fit 32 bits.
+void DitherRows(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t rows,
+                int32_t firstRow, int32_t rowStep);
+void DitherRowsAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width,
+                  uint32_t rows, int32_t firstRow, int32_t rowStep);
 
 }  // namespace bmp

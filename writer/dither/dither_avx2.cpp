@@ -110,7 +110,8 @@ BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
     // The flips of the three index fields, undone at once.
     const __m256i indexFlip = _mm256_set1_epi8(static_cast<char>(0x92));
     __m256i errRed = _mm256_setzero_si256(), errGreen = errRed, errBlue = errRed;
-    // Each lane's indices, whole blocks of them.
+    // Each lane's indices, whole blocks of them; every lane's aligned.
+    static_assert(DitherLanes::kMaxSteps % 32 == 0, "CopyOut loads whole vectors from a lane's start");
     alignas(32) uint8_t staged[kLanes][DitherLanes::kMaxSteps];
 
     for (uint32_t block = 0; block < blocks; ++block) {

@@ -5,8 +5,6 @@
 namespace bmp {
 namespace {
 
-constexpr uint32_t kLongestRun = 31;
-
 DrawnRun MakeRun(const uint32_t* values) {
     DrawnRun run;
     run.red = static_cast<int8_t>(static_cast<int32_t>(values[0] % 63u) - 31);
@@ -18,11 +16,25 @@ DrawnRun MakeRun(const uint32_t* values) {
 
 }  // namespace
 
+RunDrawer::RunDrawer(DitherGenerator& generator, const DitherRowSpan& span, DrawBlockRuns drawBlock, bool mergeTails)
+    : generator_(generator), drawBlock_(drawBlock), span_(span), mergeTails_(mergeTails) {
+    if (span_.rows > 0) generator_.SeedForRow(static_cast<uint32_t>(span_.first));
+}
+
+void RunDrawer::StartNextRow() {
+    ++row_;
+    rowStart_ += span_.width;
+    rowAt_ = 0;
+    generator_.SeedForRow(static_cast<uint32_t>(span_.first + static_cast<int32_t>(row_) * span_.step));
+}
+
 uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
+    if (rowAt_ >= span_.width) StartNextRow();
+    const uint32_t pixels = span_.width;
     uint32_t drawn = 1;
     // The last of a block's runs starts within seven runs' length of the
     // first; with more pixels left than that, all of them are needed.
-    if (pixels_ - at_ > (kBlockRuns - 1) * kLongestRun) {
+    if (pixels - rowAt_ > (kBlockRuns - 1) * kLongestRun) {
         uint32_t* state = generator_.BlockState();
         if (drawBlock_ != nullptr && state != nullptr) {
             drawBlock_(state, runs);
@@ -34,20 +46,43 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
         drawn = kBlockRuns;
     } else {
         uint32_t values[4];
-        for (uint32_t& value : values) value = generator_.Next();
+        generator_.Next(values);
         runs[0] = MakeRun(values);
     }
-    uint32_t at = at_;
-    if (pixels_ - at >= drawn * kLongestRun) {
+    uint32_t at = rowAt_;
+    if (pixels - at >= drawn * kLongestRun) {
         for (uint32_t k = 0; k < drawn; ++k) ends[k] = at += runs[k].length;
     } else {
         // The row ends within these runs.
         for (uint32_t k = 0; k < drawn; ++k) {
-            runs[k].length = static_cast<uint8_t>(std::min<uint32_t>(runs[k].length, pixels_ - at));
+            runs[k].length = static_cast<uint8_t>(std::min<uint32_t>(runs[k].length, pixels - at));
             ends[k] = at += runs[k].length;
         }
     }
-    at_ = at;
+    rowAt_ = at;
+
+    tail_.run.length = 0;
+    if (mergeTails_ && row_ + 1 < span_.rows) {
+        if (drawn > 1 && runs[drawn - 1].length < kShortestRun) {
+            // A block's last run, cut short: the row's first run is whole, so
+            // it follows another of the block.
+            tail_ = DrawnTail{runs[drawn - 1], rowStart_ + ends[drawn - 2]};
+            --drawn;
+        } else if (pixels - at > 0 && pixels - at < kShortestRun) {
+            // The row's last run will be short: drawn now, while the run
+            // before it is still at hand.
+            uint32_t values[4];
+            generator_.Next(values);
+            tail_ = DrawnTail{MakeRun(values), rowStart_ + at};
+            tail_.run.length = static_cast<uint8_t>(pixels - at);
+            rowAt_ = pixels;
+        }
+        if (tail_.run.length > 0) {
+            runs[drawn - 1].length = static_cast<uint8_t>(runs[drawn - 1].length + tail_.run.length);
+            ends[drawn - 1] = pixels;
+        }
+    }
+    for (uint32_t k = 0; k < drawn; ++k) ends[k] += rowStart_;
     return drawn;
 }
 

@@ -1,8 +1,11 @@
-// The runs of one dithered row, in order along it, from the generator: each
+// The runs of dithered rows, in order along them, from the generator: each
 // run takes four values (its red, green and blue offsets and its length).
 // The values are drawn as whole blocks of eight runs while the row is long
 // enough that all eight are certain to be needed, else a run at a time, so
 // that the generator ends exactly where drawing run after run leaves it.
+// Each row is seeded for its own row index when its first run is due, and
+// its last run ends at its end: rows back to back give the runs of each row
+// as it alone would give them.
 #pragma once
 
 #include "pixels/simd_target.h"
@@ -32,27 +35,58 @@ void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs);
 void DrawBlockRunsNeon(uint32_t* state, DrawnRun* runs);
 #endif
 
+// Rows of one width, back to back: row k is image row first + k * step.
+struct DitherRowSpan {
+    uint32_t width;
+    uint32_t rows;
+    int32_t first;
+    int32_t step;
+};
+
+// A row's last run cut shorter than a run can be: its pixels are handed out
+// with the run before it (see RunDrawer), and it is dithered on its own.
+struct DrawnTail {
+    DrawnRun run;
+    uint32_t start;  // its first pixel, from the first row's start
+};
+
+constexpr uint32_t kShortestRun = 16;
+constexpr uint32_t kLongestRun = 31;
+
 class RunDrawer {
 public:
-    // For a row of `pixels` pixels, from a generator seeded for it; blocks
+    // For the rows of `span`; seeds the generator for the first row. Blocks
     // by `drawBlock`, or by the generator's NextBlock where it is null.
-    RunDrawer(DitherGenerator& generator, uint32_t pixels, DrawBlockRuns drawBlock)
-        : generator_(generator), drawBlock_(drawBlock), pixels_(pixels) {}
+    // With `mergeTails` (rows of kShortestRun pixels or more), a row's last
+    // run shorter than kShortestRun that another row follows is handed out
+    // as part of the run before it, and kept apart as the tail: so every run
+    // handed out is kShortestRun pixels or longer (the last row's last run
+    // aside), and no longer than kLongestRun + kShortestRun - 1.
+    RunDrawer(DitherGenerator& generator, const DitherRowSpan& span, DrawBlockRuns drawBlock, bool mergeTails);
 
-    bool done() const { return at_ >= pixels_; }
-    // The first pixel of the next run.
-    uint32_t at() const { return at_; }
+    bool done() const { return row_ + 1 >= span_.rows && rowAt_ >= span_.width; }
+    // The first pixel of the next run, from the first row's start.
+    uint32_t at() const { return rowStart_ + rowAt_; }
 
-    // Draws the next runs (a block of them, or one) into runs, the last one
-    // cut short where the row ends, and the pixel after each into ends (both
-    // with room for kBlockRuns); only while !done(). Returns how many.
+    // Draws the next runs of one row (a block of them, or one) into runs,
+    // the last one cut short where the row ends, and the pixel after each
+    // into ends (both with room for kBlockRuns); only while !done(). Returns
+    // how many. tail() then holds the tail merged into the last of them, or
+    // has length 0.
     uint32_t Draw(DrawnRun* runs, uint32_t* ends);
+    const DrawnTail& tail() const { return tail_; }
 
 private:
+    void StartNextRow();
+
     DitherGenerator& generator_;
     const DrawBlockRuns drawBlock_;
-    const uint32_t pixels_;
-    uint32_t at_ = 0;
+    const DitherRowSpan span_;
+    const bool mergeTails_;
+    uint32_t row_ = 0;       // the row being drawn
+    uint32_t rowStart_ = 0;  // its first pixel
+    uint32_t rowAt_ = 0;     // the next run's first pixel within it
+    DrawnTail tail_{};
 };
 
 }  // namespace bmp

@@ -32,9 +32,10 @@ struct DitherLanes {
     static constexpr uint32_t kLanes = 32;
     static constexpr uint32_t kBlockSteps = 16;
     // A stretch covers this many pixels at most; its longest lane is then
-    // at most kMaxSteps long (see the cut in dither_lanes.cpp).
-    static constexpr uint32_t kMaxPixels = 4096 + 30;
-    static constexpr uint32_t kMaxSteps = 160;
+    // at most kMaxSteps long (see the cut in dither_lanes.cpp), a multiple
+    // of 32 so that a kernel's rows of lanes' steps stay aligned.
+    static constexpr uint32_t kMaxPixels = 4096 + 45;
+    static constexpr uint32_t kMaxSteps = 192;
     static constexpr uint32_t kMaxBlocks = kMaxSteps / kBlockSteps;
 
     const uint8_t* src;  // the row's first RGB pixel
@@ -45,7 +46,10 @@ struct DitherLanes {
     uint32_t length[kLanes];  // 0 for a lane with no runs
     // For each block of kBlockSteps steps: the step within it at which the
     // lane's next run starts, or -1 (runs are 16 pixels or longer, so at most
-    // one starts in a block), and that run's red, green and blue offsets.
+    // one starts in a block), and that run's red, green and blue offsets. A
+    // row's short last run that another row follows is no run of a lane: the
+    // run before it goes on over its pixels, which are dithered again after
+    // the kernel (see RunDrawer).
     int8_t resetStep[kMaxBlocks][kLanes];
     int8_t resetError[kMaxBlocks][3][kLanes];
 };

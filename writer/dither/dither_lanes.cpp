@@ -8,30 +8,38 @@ namespace {
 
 constexpr uint32_t kLanes = DitherLanes::kLanes;
 constexpr uint32_t kBlockSteps = DitherLanes::kBlockSteps;
-constexpr uint32_t kLongestRun = 31;
+// The longest run a lane takes: a run with a row's short last run merged in.
+constexpr uint32_t kLongestLaneRun = kLongestRun + kShortestRun - 1;
 // A stretch ends with the run that reaches this many pixels.
-constexpr uint32_t kStretchPixels = DitherLanes::kMaxPixels - (kLongestRun - 1);
-// Runs of a stretch: all 16 pixels or longer but the row's last one.
-constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / 16 + 1;
+constexpr uint32_t kStretchPixels = DitherLanes::kMaxPixels - (kLongestLaneRun - 1);
+// Runs of a stretch: all 16 pixels or longer but the last row's last one.
+constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / kShortestRun + 1;
+static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes::kLanes + kLongestLaneRun - 1 <=
+                  DitherLanes::kMaxSteps,
+              "lanes of the share of a stretch and a run more hold every stretch");
 
 // Past the last run's end, edges read as this, so that no run seems to fit.
 constexpr uint32_t kPastTheEnd = UINT32_MAX;
-// Edges read past the last run's end: the cut's search looks up to 7 on.
-constexpr uint32_t kSearchReach = 8;
+// Edges read past the last run's end: the cut's search looks up to 15 on.
+constexpr uint32_t kSearchReach = 16;
+// Lanes up to this long need a search of only 7 on (three halvings).
+constexpr uint32_t kShortSearchSteps = 160;
 // A greedy cut with lanes less than this much longer than the share never
 // fits in practice, so the search for the fewest blocks starts there.
 constexpr uint32_t kLeastSlack = 8;
 
-// A lane of `most` pixels holds at least most / 31 runs (none is longer),
-// and at most (most - 1) / 16 + 1 (all but the row's last are 16 pixels or
-// longer): fewer than kSearchReach more than the sure ones, for every lane
-// length a cut tries.
-constexpr bool SearchReachesEveryLane() {
-    for (uint32_t most = kLongestRun; most <= DitherLanes::kMaxSteps; ++most)
-        if ((most - 1) / 16 + 1 - most / kLongestRun >= kSearchReach) return false;
+// A lane of `most` pixels holds at least most / kLongestLaneRun runs (none
+// is longer), and at most (most - 1) / 16 + 1 (all but the last row's last
+// are 16 pixels or longer): fewer than `reach` more than the sure ones, for
+// every lane length up to `longest` a cut tries.
+constexpr bool SearchReaches(uint32_t reach, uint32_t longest) {
+    for (uint32_t most = kLongestRun; most <= longest; ++most)
+        if ((most - 1) / kShortestRun + 1 - most / kLongestLaneRun >= reach) return false;
     return true;
 }
-static_assert(SearchReachesEveryLane(), "a lane's runs past the sure ones are found by three halvings");
+static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps),
+              "a lane's runs past the sure ones are found by four halvings");
+static_assert(SearchReaches(kSearchReach / 2, kShortSearchSteps), "in short lanes, by three");
 
 // The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
 // row, and edges holds kSearchReach entries of kPastTheEnd after the last.
@@ -42,19 +50,21 @@ struct Stretch {
 };
 
 // Cuts the stretch into lanes of at most `most` pixels (31 or more), each
-// taking runs in order while the next one fits: firstRun[k] is lane k's
-// first run, and firstRun[kLanes] where the last lane ends. False where
-// kLanes lanes do not hold the stretch.
-bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
+// taking runs in order while the next one fits, searching up to reach - 1
+// runs past the sure ones: firstRun[k] is lane k's first run, and
+// firstRun[kLanes] where the last lane ends. False where kLanes lanes do not
+// hold the stretch.
+template <uint32_t reach>
+bool CutWithReach(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
     // Runs a lane surely holds; the rest are searched for.
-    const uint32_t surely = most / kLongestRun;
+    const uint32_t surely = most / kLongestLaneRun;
     uint32_t i = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         firstRun[lane] = i;
         const uint32_t limit = stretch.edges[i] + most;
         uint32_t next = std::min(stretch.count, i + surely);
         // Without branches: where the lane ends is all but random.
-        for (uint32_t half = kSearchReach / 2; half > 0; half /= 2)
+        for (uint32_t half = reach / 2; half > 0; half /= 2)
             next += stretch.edges[next + half] <= limit ? half : 0;
         i = next;
     }
@@ -62,13 +72,19 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
     return i == stretch.count;
 }
 
+bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
+    return most <= kShortSearchSteps ? CutWithReach<kSearchReach / 2>(stretch, most, firstRun)
+                                     : CutWithReach<kSearchReach>(stretch, most, firstRun);
+}
+
 // Fills the lanes and reset tables of `lanes` for a stretch. The kernel steps
-// in whole blocks, so the cut looks for the fewest blocks. With lanes of
-// (total / kLanes, rounded up) + 30 pixels, every lane but the last is
-// filled to more than the share (its next run did not fit), so kLanes lanes
-// always hold the stretch there: no lane is longer than
-// DitherLanes::kMaxSteps.
-// A stretch of no more runs than lanes (a narrow row) takes one run a lane,
+// in whole blocks, so the cut looks for the fewest blocks, from lanes long
+// enough for a run as drawn (one with a tail merged in may need a try more).
+// With lanes of (total / kLanes, rounded up)
+// + kLongestLaneRun - 1 pixels, every lane but the last is filled to more
+// than the share (its next run did not fit), so kLanes lanes always hold
+// the stretch there: no lane is longer than DitherLanes::kMaxSteps.
+// A stretch of no more runs than lanes (a narrow row alone) takes one run a lane,
 // without a search: no cut needs fewer blocks than its longest run does.
 void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     uint32_t firstRun[kLanes + 1];
@@ -81,7 +97,7 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     } else {
         const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
         const uint32_t share = (total + kLanes - 1) / kLanes;
-        const uint32_t enough = share + kLongestRun - 1;
+        const uint32_t enough = share + kLongestLaneRun - 1;
         blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
         while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
         if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
@@ -125,6 +141,21 @@ void Prefetch(const uint8_t* begin, const uint8_t* end) {
         __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
+// Dithers the tails that lie before `end`, over what the lanes left in their
+// pixels, and returns how many of the `count` are left, moved to the front.
+uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* dst, const uint8_t* src) {
+    DitherRun runs[kMaxStretchRuns + kBlockRuns];
+    uint32_t done = 0;
+    for (; done < count && tails[done].start < end; ++done) {
+        const DrawnTail& tail = tails[done];
+        runs[done] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
+                               tail.run.red,                 tail.run.green,    tail.run.blue};
+    }
+    DitherRunsPlain(runs, done);
+    std::memmove(tails, tails + done, sizeof tails[0] * (count - done));
+    return count - done;
+}
+
 }  // namespace
 
 void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels) {
@@ -139,13 +170,16 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
     // next stretch), and their edges.
     DrawnRun runs[kMaxStretchRuns + kBlockRuns];
     uint32_t edges[kMaxStretchRuns + kBlockRuns + 1 + kSearchReach];
-    uint32_t held = 0;
+    // The tails merged into runs held, at most one each.
+    DrawnTail tails[kMaxStretchRuns + kBlockRuns];
+    uint32_t held = 0, heldTails = 0;
     edges[0] = 0;
     while (held > 0 || !draw.done()) {
         const uint32_t first = edges[0];
         while (draw.at() - first < share && !draw.done()) {
             const uint32_t from = draw.at();
             held += draw.Draw(runs + held, edges + 1 + held);
+            if (draw.tail().run.length > 0) tails[heldTails++] = draw.tail();
             Prefetch(src + 3 * size_t{from}, src + 3 * size_t{draw.at()});
         }
         // The stretch ends with the first run to reach the share.
@@ -156,6 +190,7 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
         std::fill(edges + taken + 1, edges + taken + 1 + kSearchReach, kPastTheEnd);
         CutIntoLanes(Stretch{runs, edges, taken}, lanes);
         kernel(lanes);
+        heldTails = DitherTails(tails, heldTails, edges[taken], dst, src);
         std::memcpy(edges + taken + 1, past, sizeof past);
         held -= taken;
         std::memmove(runs, runs + taken, sizeof runs[0] * held);

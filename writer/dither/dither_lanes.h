@@ -1,5 +1,6 @@
-// A row dithered by a lane kernel: its runs drawn in stretches of at most
-// DitherLanes::kMaxPixels pixels, each stretch cut into lanes.
+// Rows dithered by a lane kernel: their runs drawn in stretches of at most
+// DitherLanes::kMaxPixels pixels, each stretch cut into lanes, and the
+// rows' short last runs merged into lanes dithered again on their own.
 #pragma once
 
 #include "writer/dither/dither_draw.h"
@@ -9,8 +10,9 @@
 
 namespace bmp {
 
-// Dithers the `pixels` pixels of the row at src (at least
-// DitherLanes::kBlockSteps) into dst, with the runs `draw` gives.
+// Dithers the `pixels` pixels of the rows at src (at least
+// DitherLanes::kBlockSteps), back to back, into dst, with the runs `draw`
+// gives, which merges tails (see RunDrawer).
 void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels);
 
 }  // namespace bmp

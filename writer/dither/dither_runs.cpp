@@ -62,8 +62,8 @@ inline void Step(DitherRun& run) {
 constexpr uint32_t kRunsTogether = 4;
 // Runs handed to the plain loop at a time: room for a block of them.
 constexpr uint32_t kPlainBatch = 2 * kBlockRuns;
-// Rows narrower than this go to the plain loop: on so few runs a lane kernel
-// leaves most lanes idle, and below about this width (measured) it is no
+// Fewer pixels than this go to the plain loop: on so few runs a lane kernel
+// leaves most lanes idle, and below about this many (measured) it is no
 // faster. It reads at least a block of pixels.
 constexpr uint32_t kLeastLanePixels = 256;
 static_assert(kLeastLanePixels >= DitherLanes::kBlockSteps, "the lanes read whole blocks");
@@ -123,22 +123,40 @@ DitherKernels DitherKernelsFor(CpuLevel level) {
     return {nullptr, nullptr};
 }
 
-void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
-                 int32_t rowIndex) {
+void DitherRowsAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width,
+                  uint32_t rows, int32_t firstRow, int32_t rowStep) {
     const DitherKernels kernels = DitherKernelsFor(level);
-    generator.SeedForRow(static_cast<uint32_t>(rowIndex));
-    const uint32_t pixels = count > 0 ? static_cast<uint32_t>(count) : 0;
-    RunDrawer draw(generator, pixels, kernels.drawBlock);
-    if (kernels.lanes != nullptr && pixels >= kLeastLanePixels)
+    if (width == 0) {
+        // No runs; every row is still seeded, in turn.
+        for (uint32_t row = 0; row < rows; ++row)
+            generator.SeedForRow(static_cast<uint32_t>(firstRow + static_cast<int32_t>(row) * rowStep));
+        return;
+    }
+    const uint32_t pixels = width * rows;
+    // Rows after rows in the lanes need every row's first run whole.
+    const bool inLanes =
+        kernels.lanes != nullptr && pixels >= kLeastLanePixels && (rows == 1 || width >= kShortestRun);
+    RunDrawer draw(generator, DitherRowSpan{width, rows, firstRow, rowStep}, kernels.drawBlock, inLanes);
+    if (inLanes)
         DitherInLanes(kernels.lanes, draw, dst, src, pixels);
     else
         DitherPlainly(draw, dst, src);
 }
 
-void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
+void DitherRows(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t rows,
+                int32_t firstRow, int32_t rowStep) {
     // Found once; a race only stores the same level twice.
     static const CpuLevel best = BestCpuLevel();
-    DitherRowAt(best, generator, dst, src, count, rowIndex);
+    DitherRowsAt(best, generator, dst, src, width, rows, firstRow, rowStep);
+}
+
+void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
+                 int32_t rowIndex) {
+    DitherRowsAt(level, generator, dst, src, count > 0 ? static_cast<uint32_t>(count) : 0, 1, rowIndex, 1);
+}
+
+void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count, int32_t rowIndex) {
+    DitherRows(generator, dst, src, count > 0 ? static_cast<uint32_t>(count) : 0, 1, rowIndex, 1);
 }
 
 }  // namespace bmp
