@@ -4,11 +4,18 @@
 // the page, and a host copies between its buffers and the module's (its
 // Read into a block, its copy of a delivered row) at distances that stay the
 // same fill after fill when rows are a multiple of 4096 bytes. With the
-// place moving on, those distances sweep the page in steps of 64: whatever
-// the host's layout, at most one fill in 64 can meet the slow range. A
-// buffer that is never moved stays half a page in, about as far as can be
-// from where a host's buffers usually start (at or a little past a page
-// boundary).
+// place moving on, those distances sweep the page in steps of 64: at most
+// one fill in 64 can meet the slow range, and none where the distance
+// modulo 64 is outside it.
+//
+// So the place within its 64-byte line depends on which way the copies go.
+// A host's buffers mostly start at a line (aligned allocations) or 16 bytes
+// into one (glibc's malloc puts large blocks there). A buffer copied into
+// (from the host's bytes) starts at a line: such sources lie 0 or 48 bytes
+// before it. A buffer copied out of (into the host's image) starts 32 bytes
+// into a line: such destinations lie 32 or 48 bytes past it. A buffer that
+// is never moved stays about half a page in, as far as can be from where a
+// host's buffers usually start.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +30,14 @@ public:
     static constexpr size_t kPage = 4096;
     static constexpr size_t kStep = 64;
 
+    // Which way the copies that matter go: into the buffer, or out of it.
+    enum class Copies : uint8_t { kInto, kOutOf };
+
     // `size` bytes, zero. Throws std::bad_alloc.
-    explicit PlacedBytes(size_t size = 0) { resize(size); }
+    explicit PlacedBytes(Copies copies, size_t size = 0)
+        : place_(kPage / 2 + (copies == Copies::kOutOf ? kStep / 2 : 0)) {
+        resize(size);
+    }
 
     // At least `size` bytes: keeps the first min(size, old size), new bytes
     // are zero. Throws std::bad_alloc.
@@ -64,7 +77,7 @@ private:
     std::unique_ptr<uint8_t[]> storage_;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t place_ = kPage / 2;  // of data() in its page
+    size_t place_;  // of data() in its page
 };
 
 }  // namespace bmp

@@ -17,10 +17,12 @@ RowDelivery::RowDelivery(IVekReceptorPixels* receptor, const PixelImageInfo& inf
 
 namespace {
 
-// Places in a page where a row copied from `source` may start: the same
-// place modulo 64, so that the copy's destination lies a multiple of 64
-// bytes past its source and never falls into memcpy's slow distances.
+// Where a stored row copied out for clearing starts: 32 bytes on from the
+// stored row modulo 64, so that this copy never falls into memcpy's slow
+// distances, and a stored row at the start of a line is delivered 32 bytes
+// into one, as every row converted here is (see PlacedBytes).
 constexpr uintptr_t kCopyAlign = 64;
+constexpr uintptr_t kCopyShift = 32;
 
 // Whether the bits of the last byte past the pixels and the padding bytes
 // after it are all zero: then the stored row is a delivered row as it is.
@@ -47,7 +49,7 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     row_.MoveOn();  // the receptor copies from here: see PlacedBytes
     uint8_t* out = row_.data();
     if (indexed) {
-        out += (reinterpret_cast<uintptr_t>(storedRow) - reinterpret_cast<uintptr_t>(out)) % kCopyAlign;
+        out += (reinterpret_cast<uintptr_t>(storedRow) + kCopyShift - reinterpret_cast<uintptr_t>(out)) % kCopyAlign;
         const size_t bytes = static_cast<size_t>((bits + 7) / 8);
         std::memcpy(out, storedRow, bytes);
         if (bits % 8 != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bits % 8));

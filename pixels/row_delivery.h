@@ -55,7 +55,7 @@ private:
     int32_t nextIndex_;
     int32_t step_;
     int32_t delivered_ = 0;
-    PlacedBytes row_;                // converted rows, and indices that need clearing
+    PlacedBytes row_{PlacedBytes::Copies::kOutOf};  // converted rows, and indices that need clearing
     const uint8_t* last_ = nullptr;  // the row delivered last
     std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB or RGBA
 };

@@ -64,7 +64,7 @@ private:
     uint32_t held_ = 0;     // rows of the block not yet handed out
     uint32_t nextRow_ = 0;  // index in the block of the next row to hand out
     bool ended_ = false;    // the stream failed or came short: no further Read
-    PlacedBytes block_;  // the host's Read copies into it: its place moves on with every fill
+    PlacedBytes block_{PlacedBytes::Copies::kInto};  // the host's Read copies into it: its place moves on with every fill
 };
 
 }  // namespace bmp

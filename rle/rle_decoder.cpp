@@ -295,7 +295,7 @@ constexpr uint32_t kStreamBlockBytes = 8192;
 
 VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
     // The host's Read copies into it: its place moves on with every Read.
-    PlacedBytes buffer(kStreamBlockBytes);
+    PlacedBytes buffer(PlacedBytes::Copies::kInto, kStreamBlockBytes);
     while (!state.done()) {
         buffer.MoveOn();
         uint8_t* block = buffer.data();

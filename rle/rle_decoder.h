@@ -79,7 +79,7 @@ struct RleDecodeState {
     const uint32_t colourBytes;     // of a pixel of colour rows: 3 (RGB) or 4 (RGBA)
     // Packed indices, or colour bytes, of the row being assembled; placed in
     // its page, since the receptor copies rows from it.
-    PlacedBytes row;
+    PlacedBytes row{PlacedBytes::Copies::kOutOf};
     // RLE4 into colours: the colours of the two pixels of every byte, 6
     // bytes and 2 spare (RGB) or 8 bytes (RGBA) in each entry.
     static constexpr uint32_t kPairBytes = 8;

@@ -241,26 +241,35 @@ const IVekReceptorPixelsOps kCatcherOps = {nullptr, nullptr, nullptr, nullptr, n
 }  // namespace
 
 TEST_CASE("a buffer the host copies into or out of starts each fill 64 bytes on, through every place in a page") {
-    bmp::PlacedBytes bytes(100);
-    std::vector<uint8_t> seen(4096 / 64, 0);
-    for (int fill = 0; fill < 64; ++fill) {
-        const uintptr_t place = reinterpret_cast<uintptr_t>(bytes.data()) % 4096;
-        REQUIRE(place % 64 == 0);
-        CHECK(seen[place / 64] == 0);
-        seen[place / 64] = 1;
-        bytes.data()[99] = static_cast<uint8_t>(fill);  // the whole size is there at every place
-        bytes.MoveOn();
+    using Copies = bmp::PlacedBytes::Copies;
+    for (Copies copies : {Copies::kInto, Copies::kOutOf}) {
+        CAPTURE(static_cast<int>(copies));
+        bmp::PlacedBytes bytes(copies, 100);
+        std::vector<uint8_t> seen(4096 / 64, 0);
+        for (int fill = 0; fill < 64; ++fill) {
+            const uintptr_t place = reinterpret_cast<uintptr_t>(bytes.data()) % 4096;
+            // Host buffers at the start of a line or 16 bytes in (glibc's large
+            // blocks) are never 1 to 31 bytes past the copy's source.
+            for (uintptr_t host : {0u, 16u}) {
+                const uintptr_t distance = copies == Copies::kInto ? place - host : host - place;
+                CHECK((distance % 64 == 0 || distance % 64 >= 32));
+            }
+            CHECK(seen[place / 64] == 0);
+            seen[place / 64] = 1;
+            bytes.data()[99] = static_cast<uint8_t>(fill);  // the whole size is there at every place
+            bytes.MoveOn();
+        }
+        // Growing keeps the bytes at the current place and clears the new ones.
+        bytes.data()[0] = 7;
+        bytes.data()[99] = 9;
+        bytes.resize(5000);
+        CHECK(bytes.data()[0] == 7);
+        CHECK(bytes.data()[99] == 9);
+        CHECK(bytes.data()[4999] == 0);
     }
-    // Growing keeps the bytes at the current place and clears the new ones.
-    bytes.data()[0] = 7;
-    bytes.data()[99] = 9;
-    bytes.resize(5000);
-    CHECK(bytes.data()[0] == 7);
-    CHECK(bytes.data()[99] == 9);
-    CHECK(bytes.data()[4999] == 0);
 }
 
-TEST_CASE("stored indices reach the receptor as the plain rule clears them: in place, or copied a multiple of 64 bytes on") {
+TEST_CASE("stored indices reach the receptor as the plain rule clears them: in place, or copied 32 bytes on modulo 64") {
     uint32_t state = 4242;
     for (uint32_t bits : {1u, 2u, 4u, 8u}) {
         for (uint32_t width : Widths()) {
@@ -294,7 +303,7 @@ TEST_CASE("stored indices reach the receptor as the plain rule clears them: in p
                     REQUIRE(delivery.Deliver(row) == kVekOk);
                     REQUIRE(catcher.bytes == want);
                     if (clear) CHECK(catcher.at == row);
-                    else CHECK((reinterpret_cast<uintptr_t>(catcher.at) - reinterpret_cast<uintptr_t>(row)) % 64 == 0);
+                    else CHECK((reinterpret_cast<uintptr_t>(catcher.at) - reinterpret_cast<uintptr_t>(row)) % 64 == 32);
                 }
             }
         }

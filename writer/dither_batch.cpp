@@ -23,7 +23,7 @@ void DitherBatch::Begin(const StoredLayout& layout, int32_t rowStep) {
     if (width_ > kBatchPixels / 2 || layout.height < 2) return;
     // At most kBatchPixels pixels: every size below is small.
     const uint32_t capacity = std::min(kBatchPixels / width_, static_cast<uint32_t>(layout.height));
-    rgb_ = PlacedBytes(size_t{capacity} * width_ * 3);
+    rgb_ = PlacedBytes(PlacedBytes::Copies::kInto, size_t{capacity} * width_ * 3);
     // Rows delivered bottom-up without padding are dithered where they are stored.
     indices_.assign(rowBytes_ == width_ && rowStep < 0 ? 0 : size_t{capacity} * width_, 0);
     stored_.assign(size_t{capacity} * rowBytes_, 0);

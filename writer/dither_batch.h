@@ -50,7 +50,7 @@ private:
     int32_t firstRow_ = 0;  // the first held row's index
     uintptr_t previous_ = 0;  // where the last row came from
 
-    PlacedBytes rgb_;              // the held rows back to back, as delivered
+    PlacedBytes rgb_{PlacedBytes::Copies::kInto};  // the held rows back to back, as delivered
     std::vector<uint8_t> indices_;  // their indices back to back, where they are not stored as they come
     std::vector<uint8_t> stored_;   // the stored rows, padding zero
 };
