@@ -3,8 +3,9 @@
 // inserted into vectors (faster here than gathers), and 16-bit fields
 // sixteen pixels a step. Loops walk pointers and take two steps a turn where that pays.
 // Loads and stores are unaligned and lie wholly inside the row's bytes; the
-// last pixels of a row are done by the SSSE3 or plain kernels. No 256-bit
-// value lives across a call.
+// last pixels of a row are done by the SSSE3 or plain kernels, or, for
+// 24-bit to 32-bit and palette lookups to 32-bit, by a step over the row's
+// last pixels that stores some again. No 256-bit value lives across a call.
 #include "pixels/kernel_functions.h"
 #include "pixels/simd_target.h"
 
@@ -88,7 +89,23 @@ BMP_TARGET_AVX2 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint3
         SwapTo32Step(out + 32, in + 24, order, alpha);
     }
     for (; static_cast<size_t>(in - src) + 28 <= bytes; in += 24, out += 32) SwapTo32Step(out, in, order, alpha);
-    SwapRedBlueTo32Ssse3(out, in, count - Done(in, src, 3));
+    // The last pixels (at most nine) by steps over the row's last eight and,
+    // for nine, the eight before them, which store again what earlier steps
+    // stored. Both halves are loaded from 4 bytes before their pixels, so
+    // that no load passes the row's end; from 18 pixels on, none starts
+    // before the row either.
+    const uint32_t left = count - Done(in, src, 3);
+    if (left == 0) return;
+    if (count < 18) {
+        SwapRedBlueTo32Ssse3(out, in, left);
+        return;
+    }
+    const __m256i tail = _mm256_broadcastsi128_si256(_mm256_castsi256_si128(order));
+    for (uint32_t back = left > 8 ? 16 : 8; back > 0; back -= 8) {
+        const uint8_t* from = src + bytes - 3 * size_t{back};
+        Store32(dst + 4 * size_t{count - back},
+                _mm256_or_si256(_mm256_shuffle_epi8(LoadHalves(from - 4, 12), tail), alpha));
+    }
 }
 
 // Eight pixels a step: 32 bytes in; 32 out, or 24 out as two 12-byte halves
@@ -158,16 +175,28 @@ BMP_TARGET_AVX2 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t coun
     Expand8Ssse3(out, in, count - Done(in, src, 1), table);
 }
 
+namespace {
+
+BMP_TARGET_AVX2 inline void Expand8To32Step(uint8_t* out, const uint8_t* in, const uint32_t* table) {
+    const uint64_t indices = Load8(in);
+    Store32(out, _mm256_inserti128_si256(_mm256_castsi128_si256(Colours4(indices, table)),
+                                         Colours4(indices >> 32, table), 1));
+}
+
+}  // namespace
+
 // Eight pixels a step, as Expand8Avx2 without the packing: one 32-byte store.
+// The last pixels of a row of eight or more by a step over its last eight,
+// which stores again what the steps before stored.
 BMP_TARGET_AVX2 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+    if (count < 8) {
+        Expand8To32Plain(dst, src, count, table);
+        return;
+    }
     const uint8_t* in = src;
     uint8_t* out = dst;
-    for (; static_cast<size_t>(in - src) + 8 <= count; in += 8, out += 32) {
-        const uint64_t indices = Load8(in);
-        Store32(out, _mm256_inserti128_si256(_mm256_castsi128_si256(Colours4(indices, table)),
-                                             Colours4(indices >> 32, table), 1));
-    }
-    Expand8To32Plain(out, in, count - Done(in, src, 1), table);
+    for (; static_cast<size_t>(in - src) + 8 <= count; in += 8, out += 32) Expand8To32Step(out, in, table);
+    if (in != src + count) Expand8To32Step(dst + 4 * size_t{count - 8}, src + count - 8, table);
 }
 
 namespace {
