@@ -1,5 +1,7 @@
 #include "writer/dither_batch.h"
 
+#include "writer/dither/prefetch_lines.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,14 +44,11 @@ bool DitherBatch::Hold(int32_t rowIndex, const uint8_t* pixels, bool last) {
     ++held_;
     // Hosts mostly hand out the rows of one image, a fixed stride apart:
     // the row there is asked for now, to arrive while this one is dithered
-    // or the host prepares the next. A prefetch never faults, wherever it
-    // points.
+    // or the host prepares the next (wherever that points: see PrefetchLines).
     const uintptr_t at = reinterpret_cast<uintptr_t>(pixels);
     if (previous_ != 0 && !last) {
         const uintptr_t next = at + (at - previous_);
-        constexpr uintptr_t kLine = 64;
-        for (uintptr_t line = next & ~(kLine - 1); line < next + bytes; line += kLine)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
+        PrefetchLines(next, next + bytes);
     }
     previous_ = at;
     return last || held_ == capacity_;

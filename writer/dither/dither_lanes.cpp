@@ -1,5 +1,7 @@
 #include "writer/dither/dither_lanes.h"
 
+#include "writer/dither/prefetch_lines.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -131,16 +133,6 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     lanes.steps = steps;
 }
 
-// Asks for the cache lines of [begin, end): the pixels of runs just drawn,
-// which the kernel reads only once the whole stretch is drawn and cut, so
-// that the row streams in meanwhile.
-void Prefetch(const uint8_t* begin, const uint8_t* end) {
-    constexpr uintptr_t kLine = 64;
-    const uintptr_t last = reinterpret_cast<uintptr_t>(end);
-    for (uintptr_t at = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1); at < last; at += kLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(at));
-}
-
 // Dithers the tails that lie before `end`, over what the lanes left in their
 // pixels, and returns how many of the `count` are left, moved to the front.
 uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* dst, const uint8_t* src) {
@@ -180,7 +172,10 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
             const uint32_t from = draw.at();
             held += draw.Draw(runs + held, edges + 1 + held);
             if (draw.tail().run.length > 0) tails[heldTails++] = draw.tail();
-            Prefetch(src + 3 * size_t{from}, src + 3 * size_t{draw.at()});
+            // The pixels of the runs just drawn, which the kernel reads only
+            // once the whole stretch is drawn and cut: they stream in meanwhile.
+            PrefetchLines(reinterpret_cast<uintptr_t>(src + 3 * size_t{from}),
+                          reinterpret_cast<uintptr_t>(src + 3 * size_t{draw.at()}));
         }
         // The stretch ends with the first run to reach the share.
         uint32_t taken = held;
