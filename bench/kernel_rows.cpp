@@ -7,7 +7,7 @@
 //
 //   kernel_rows KERNEL LEVEL WIDTH ROWS
 //   KERNEL: swap24 to32 shuffle32 expand8 pack555 fill24 unpack16 dither
-//   LEVEL:  plain ssse3 avx2 neon
+//   LEVEL:  plain ssse3 avx2 avx512 neon
 #include "pixels/cpu_level.h"
 #include "pixels/row_kernels.h"
 #include "writer/dither/dither332.h"
@@ -26,6 +26,7 @@ bool ParseLevel(const std::string& name, bmp::CpuLevel* level) {
     const std::pair<const char*, bmp::CpuLevel> names[] = {{"plain", bmp::CpuLevel::kPlain},
                                                            {"ssse3", bmp::CpuLevel::kSsse3},
                                                            {"avx2", bmp::CpuLevel::kAvx2},
+                                                           {"avx512", bmp::CpuLevel::kAvx512},
                                                            {"neon", bmp::CpuLevel::kNeon}};
     for (const auto& [text, value] : names) {
         if (name == text) {
@@ -41,7 +42,7 @@ bool ParseLevel(const std::string& name, bmp::CpuLevel* level) {
 int main(int argc, char** argv) {
     bmp::CpuLevel level = bmp::CpuLevel::kPlain;
     if (argc != 5 || !ParseLevel(argv[2], &level)) {
-        std::fprintf(stderr, "usage: kernel_rows KERNEL plain|ssse3|avx2|neon WIDTH ROWS\n");
+        std::fprintf(stderr, "usage: kernel_rows KERNEL plain|ssse3|avx2|avx512|neon WIDTH ROWS\n");
         return 2;
     }
     if (!bmp::CpuSupports(level)) {
@@ -60,8 +61,10 @@ int main(int argc, char** argv) {
         state ^= state << 5;
         b = static_cast<uint8_t>(state);
     }
-    uint32_t colours[256];
-    for (uint32_t i = 0; i < 256; ++i) colours[i] = (i * 0x010203u) ^ 0x00A5C3E1u;
+    uint32_t colourWords[256];
+    for (uint32_t i = 0; i < 256; ++i) colourWords[i] = (i * 0x010203u) ^ 0x00A5C3E1u;
+    bmp::PaletteTable colours;
+    colours.Set(colourWords);
     const uint32_t masks565[] = {0xF800, 0x07E0, 0x001F};
     const bmp::ByteShuffle bgraToRgba{{2, 1, 0, 3}, 4};
 
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     else if (kernel == "shuffle32") run = [&](uint32_t) { k.shuffle32(dst.data(), src.data(), width, bgraToRgba); };
     else if (kernel == "expand8") run = [&](uint32_t) { k.expand8(dst.data(), src.data(), width, colours); };
     else if (kernel == "pack555") run = [&](uint32_t) { k.packRgb555(dst.data(), src.data(), width); };
-    else if (kernel == "fill24") run = [&](uint32_t row) { k.fill24(dst.data(), colours[row & 255], width); };
+    else if (kernel == "fill24") run = [&](uint32_t row) { k.fill24(dst.data(), colours.colours[row & 255], width); };
     else if (kernel == "unpack16") run = [&](uint32_t) { k.unpack16(dst.data(), src.data(), width, masks565, 3); };
     else if (kernel == "dither") {
         run = [&](uint32_t row) {

@@ -20,6 +20,10 @@ bool CpuSupports(CpuLevel level) {
             return __builtin_cpu_supports("ssse3") != 0;
         case CpuLevel::kAvx2:
             return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("ssse3") != 0;
+        case CpuLevel::kAvx512:
+            // The check includes the system's saving of the 512-bit registers.
+            return CpuSupports(CpuLevel::kAvx2) && __builtin_cpu_supports("avx512f") != 0 &&
+                   __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
 #endif
 #if defined(__aarch64__)
         case CpuLevel::kNeon:
@@ -35,6 +39,7 @@ bool CpuSupports(CpuLevel level) {
 }
 
 CpuLevel BestCpuLevel() {
+    if (CpuSupports(CpuLevel::kAvx512)) return CpuLevel::kAvx512;
     if (CpuSupports(CpuLevel::kAvx2)) return CpuLevel::kAvx2;
     if (CpuSupports(CpuLevel::kSsse3)) return CpuLevel::kSsse3;
     if (CpuSupports(CpuLevel::kNeon)) return CpuLevel::kNeon;

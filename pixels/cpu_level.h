@@ -5,11 +5,13 @@
 
 namespace bmp {
 
-// kSsse3 and kAvx2 on x86, kNeon (Advanced SIMD) on ARM64.
-enum class CpuLevel { kPlain, kSsse3, kAvx2, kNeon };
+// kSsse3, kAvx2 and kAvx512 (AVX-512 F, BW and VBMI, with AVX2) on x86,
+// kNeon (Advanced SIMD) on ARM64. Each x86 level includes the ones before it.
+enum class CpuLevel { kPlain, kSsse3, kAvx2, kNeon, kAvx512 };
 
 // Every level, for tests that try each one the processor supports.
-constexpr CpuLevel kCpuLevels[] = {CpuLevel::kPlain, CpuLevel::kSsse3, CpuLevel::kAvx2, CpuLevel::kNeon};
+constexpr CpuLevel kCpuLevels[] = {CpuLevel::kPlain, CpuLevel::kSsse3, CpuLevel::kAvx2, CpuLevel::kNeon,
+                                   CpuLevel::kAvx512};
 
 // The best level the processor (and the build) supports.
 CpuLevel BestCpuLevel();

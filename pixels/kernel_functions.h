@@ -11,18 +11,18 @@ namespace bmp {
 void SwapRedBlue24Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
-void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
 void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
-void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
-void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
@@ -30,19 +30,22 @@ void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t cou
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
-void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
-void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
+void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+
+void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
+void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 #endif
 
 #ifdef BMP_SIMD_NEON
 void SwapRedBlue24Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
-void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count);
-void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 void Unpack16Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif

@@ -162,7 +162,8 @@ inline uint64_t Load8(const uint8_t* p) {
 // Eight pixels a step: eight indices in one load, their colours loaded one
 // by one into two vectors, each packed to 12 bytes and stored as 16 (the
 // next store overwrites the rest).
-BMP_TARGET_AVX2 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+BMP_TARGET_AVX2 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
+    const uint32_t* table = palette.colours;
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const uint8_t* in = src;
     uint8_t* out = dst;
@@ -172,7 +173,7 @@ BMP_TARGET_AVX2 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t coun
         Store16(out, _mm_shuffle_epi8(Colours4(indices, table), pack));
         Store16(out + 12, _mm_shuffle_epi8(Colours4(indices >> 32, table), pack));
     }
-    Expand8Ssse3(out, in, count - Done(in, src, 1), table);
+    Expand8Ssse3(out, in, count - Done(in, src, 1), palette);
 }
 
 namespace {
@@ -188,11 +189,12 @@ BMP_TARGET_AVX2 inline void Expand8To32Step(uint8_t* out, const uint8_t* in, con
 // Eight pixels a step, as Expand8Avx2 without the packing: one 32-byte store.
 // The last pixels of a row of eight or more by a step over its last eight,
 // which stores again what the steps before stored.
-BMP_TARGET_AVX2 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+BMP_TARGET_AVX2 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     if (count < 8) {
-        Expand8To32Plain(dst, src, count, table);
+        Expand8To32Plain(dst, src, count, palette);
         return;
     }
+    const uint32_t* table = palette.colours;
     const uint8_t* in = src;
     uint8_t* out = dst;
     for (; static_cast<size_t>(in - src) + 8 <= count; in += 8, out += 32) Expand8To32Step(out, in, table);

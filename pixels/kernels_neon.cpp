@@ -60,14 +60,10 @@ void Shuffle32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteS
     Shuffle32Plain(dst + size_t{out} * i, src + 4 * size_t{i}, count - i, shuffle);
 }
 
-// The palette as one table of 256 bytes per output byte (three, or four
-// with the fourth byte), looked up 16 indices at a time: four 64-byte table
-// lookups a byte, each answering for its quarter of the indices and keeping
-// what the others found. Turning the table around costs about as much as a
-// dozen plain pixels, so rows shorter than a few times that (and the short
-// literal runs of RLE8) are done plainly.
-constexpr uint32_t kLeastTablePixels = 48;
-
+// The palette's planes (256 bytes per output byte: three, or four with the
+// fourth byte), looked up 16 indices at a time: four 64-byte table lookups a
+// byte, each answering for its quarter of the indices and keeping what the
+// others found.
 namespace {
 
 template <uint32_t components>
@@ -84,14 +80,7 @@ struct PixelPlanes<4> {
 };
 
 template <uint32_t components>
-void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
-    // planes[c][i]: byte c of colour i.
-    alignas(16) uint8_t planes[components][256];
-    const uint8_t* colours = reinterpret_cast<const uint8_t*>(table);
-    for (uint32_t i = 0; i < 256; i += 16) {
-        const uint8x16x4_t c = vld4q_u8(colours + 4 * size_t{i});
-        for (uint32_t k = 0; k < components; ++k) vst1q_u8(&planes[k][i], c.val[k]);
-    }
+void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     const uint8x16_t quarter = vdupq_n_u8(64);
     uint32_t i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -101,7 +90,7 @@ void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count, const uint3
         const uint8x16_t at1 = vsubq_u8(at0, quarter), at2 = vsubq_u8(at1, quarter), at3 = vsubq_u8(at2, quarter);
         typename PixelPlanes<components>::Type pixels;
         for (uint32_t k = 0; k < components; ++k) {
-            const uint8_t* plane = planes[k];
+            const uint8_t* plane = palette.planes[k];
             uint8x16_t v = vqtbl4q_u8(vld1q_u8_x4(plane), at0);
             v = vqtbx4q_u8(v, vld1q_u8_x4(plane + 64), at1);
             v = vqtbx4q_u8(v, vld1q_u8_x4(plane + 128), at2);
@@ -110,25 +99,19 @@ void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count, const uint3
         PixelPlanes<components>::Store(dst + components * size_t{i}, pixels);
     }
     if constexpr (components == 4)
-        Expand8To32Plain(dst + 4 * size_t{i}, src + i, count - i, table);
+        Expand8To32Plain(dst + 4 * size_t{i}, src + i, count - i, palette);
     else
-        Expand8Plain(dst + 3 * size_t{i}, src + i, count - i, table);
+        Expand8Plain(dst + 3 * size_t{i}, src + i, count - i, palette);
 }
 
 }  // namespace
 
-void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
-    if (count < kLeastTablePixels)
-        Expand8Plain(dst, src, count, table);
-    else
-        ExpandIndices<3>(dst, src, count, table);
+void Expand8Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
+    ExpandIndices<3>(dst, src, count, palette);
 }
 
-void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
-    if (count < kLeastTablePixels)
-        Expand8To32Plain(dst, src, count, table);
-    else
-        ExpandIndices<4>(dst, src, count, table);
+void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
+    ExpandIndices<4>(dst, src, count, palette);
 }
 
 void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count) {

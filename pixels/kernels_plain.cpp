@@ -27,18 +27,18 @@ void Shuffle32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const Byte
         for (uint32_t k = 0; k < out; ++k) dst[k] = src[shuffle.index[k]];
 }
 
-void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+void Expand8Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     for (uint32_t i = 0; i < count; ++i, dst += 3) {
-        const uint32_t colour = table[src[i]];
+        const uint32_t colour = palette.colours[src[i]];
         dst[0] = static_cast<uint8_t>(colour);
         dst[1] = static_cast<uint8_t>(colour >> 8);
         dst[2] = static_cast<uint8_t>(colour >> 16);
     }
 }
 
-void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     for (uint32_t i = 0; i < count; ++i, dst += 4) {
-        const uint32_t colour = table[src[i]];
+        const uint32_t colour = palette.colours[src[i]];
         for (uint32_t k = 0; k < 4; ++k) dst[k] = static_cast<uint8_t>(colour >> (8 * k));
     }
 }

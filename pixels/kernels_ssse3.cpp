@@ -59,16 +59,16 @@ BMP_TARGET_SSSE3 void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t 
 
 // One pixel a step, with a 4-byte store whose last byte the next pixel
 // overwrites.
-void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table) {
+void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     uint32_t i = 0;
     for (; i + 1 < count; ++i, dst += 3) {
-        const uint32_t colour = table[src[i]];
+        const uint32_t colour = palette.colours[src[i]];
         dst[0] = static_cast<uint8_t>(colour);
         dst[1] = static_cast<uint8_t>(colour >> 8);
         dst[2] = static_cast<uint8_t>(colour >> 16);
         dst[3] = static_cast<uint8_t>(colour >> 24);
     }
-    Expand8Plain(dst, src + i, count - i, table);
+    Expand8Plain(dst, src + i, count - i, palette);
 }
 
 // Four RGB pixels (12 of the 16 bytes at p) as 5-5-5 values in 32-bit lanes:

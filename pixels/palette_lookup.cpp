@@ -18,12 +18,14 @@ constexpr uint32_t StrideFor(uint32_t bits, uint32_t pixelBytes) {
 PaletteLookup::PaletteLookup(const PixelFormatInfo& format, uint32_t bitsPerPixel, int32_t kind)
     : bits_(bitsPerPixel), pixelBytes_(kind == kPixelRGBA ? 4 : 3) {
     const uint32_t alpha = pixelBytes_ == 4 ? 0xFF000000u : 0;
+    uint32_t colours[256];
     for (uint32_t i = 0; i < 256; ++i) {
         const PaletteEntry16& entry = format.palette[i];
-        colours_[i] = uint32_t{static_cast<uint8_t>(entry.red >> 8)} |
+        colours[i] = uint32_t{static_cast<uint8_t>(entry.red >> 8)} |
                       (uint32_t{static_cast<uint8_t>(entry.green >> 8)} << 8) |
                       (uint32_t{static_cast<uint8_t>(entry.blue >> 8)} << 16) | alpha;
     }
+    table_.Set(colours);
     if (bits_ == 8) return;
     stride_ = StrideFor(bits_, pixelBytes_);
     groups_.assign(size_t{256} * stride_, 0);
@@ -31,7 +33,7 @@ PaletteLookup::PaletteLookup(const PixelFormatInfo& format, uint32_t bitsPerPixe
     for (uint32_t b = 0; b < 256; ++b) {
         uint8_t* entry = groups_.data() + size_t{b} * stride_;
         for (uint32_t k = 0; k < perByte; ++k) {
-            const uint32_t colour = colours_[(b >> (8 - bits_ * (k + 1))) & mask];
+            const uint32_t colour = colours[(b >> (8 - bits_ * (k + 1))) & mask];
             for (uint32_t c = 0; c < pixelBytes_; ++c)
                 entry[pixelBytes_ * k + c] = static_cast<uint8_t>(colour >> (8 * c));
         }
@@ -77,8 +79,8 @@ void ExpandPacked(uint32_t bits, uint8_t* dst, const uint8_t* src, uint32_t coun
 
 void PaletteLookup::Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const {
     if (bits_ == 8) {
-        if (pixelBytes_ == 4) FastKernels().expand8To32(dst, src, count, colours_);
-        else FastKernels().expand8(dst, src, count, colours_);
+        if (pixelBytes_ == 4) FastKernels().expand8To32(dst, src, count, table_);
+        else FastKernels().expand8(dst, src, count, table_);
     } else if (pixelBytes_ == 4) {
         ExpandPacked<4>(bits_, dst, src, count, groups_.data());
     } else {

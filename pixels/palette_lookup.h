@@ -7,6 +7,7 @@
 #pragma once
 
 #include "pixels/pixel_receptor.h"
+#include "pixels/row_kernels.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,12 +26,13 @@ public:
     void Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const;
 
     // Red, green, blue in the low three bytes; alpha 255 above them for RGBA.
-    const uint32_t* colours() const { return colours_; }
+    const uint32_t* colours() const { return table_.colours; }
+    const PaletteTable& table() const { return table_; }
 
 private:
     uint32_t bits_;
     uint32_t pixelBytes_;  // 3 or 4
-    uint32_t colours_[256];
+    PaletteTable table_;
     // For 1, 2, 4 bits: entry b holds the pixels of source byte b, one entry
     // every `stride` bytes (its pixels' bytes, then for RGB room for a wide copy).
     std::vector<uint8_t> groups_;

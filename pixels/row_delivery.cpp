@@ -96,9 +96,9 @@ VekResult RowDelivery::DeliverAgain() {
 
 VekResult RowDelivery::DeliverFinished(const uint8_t* row) { return Put(row); }
 
-const uint32_t* RowDelivery::PaletteColours() {
+const PaletteTable& RowDelivery::PaletteColours() {
     if (!palette_) palette_ = std::make_unique<PaletteLookup>(info_.format, stored_.bitsPerPixel, info_.format.pixelKind);
-    return palette_->colours();
+    return palette_->table();
 }
 
 VekResult RowDelivery::Put(const uint8_t* row) {

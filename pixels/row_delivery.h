@@ -41,7 +41,7 @@ public:
     // The palette's colours in the agreed kind (red, green, blue in the low
     // three bytes, and for RGBA alpha 255 above them), made on the first
     // call; throws std::bad_alloc when they cannot be made.
-    const uint32_t* PaletteColours();
+    const PaletteTable& PaletteColours();
 
     int32_t delivered() const { return delivered_; }
     bool complete() const { return delivered_ >= info_.height; }

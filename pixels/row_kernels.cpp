@@ -18,9 +18,13 @@ constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuf
 constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
                               &Expand8Avx2,       &PackRgb555Ssse3,     &Fill24Ssse3,
                               &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3};
+constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2,   &Shuffle32Avx2,
+                                &Expand8Avx512,     &PackRgb555Ssse3,     &Fill24Ssse3,
+                                &Unpack16Avx2,      &Expand8To32Avx512,   &Fill24PairSsse3};
 #else
 constexpr RowKernels kSsse3 = kPlain;
 constexpr RowKernels kAvx2 = kPlain;
+constexpr RowKernels kAvx512 = kPlain;
 #endif
 #ifdef BMP_SIMD_NEON
 constexpr RowKernels kNeon = {&SwapRedBlue24Neon, &SwapRedBlueTo32Neon, &Shuffle32Neon,
@@ -32,10 +36,19 @@ constexpr RowKernels kNeon = kPlain;
 
 }  // namespace
 
+void PaletteTable::Set(const uint32_t* from) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        colours[i] = from[i];
+        for (uint32_t k = 0; k < 4; ++k) planes[k][i] = static_cast<uint8_t>(from[i] >> (8 * k));
+    }
+}
+
 const RowKernels& KernelsFor(CpuLevel level) {
     switch (level) {
         case CpuLevel::kNeon:
             return kNeon;
+        case CpuLevel::kAvx512:
+            return kAvx512;
         case CpuLevel::kAvx2:
             return kAvx2;
         case CpuLevel::kSsse3:

@@ -1,6 +1,6 @@
 // The inner loops of the row converters, in one table per instruction level:
 // plain C++ (the reference every other level must match byte for byte),
-// SSSE3 and AVX2 on x86, NEON on ARM64. Like the converters, each reads and writes exactly the
+// SSSE3, AVX2 and AVX-512 on x86, NEON on ARM64. Like the converters, each reads and writes exactly the
 // bytes `count` pixels need: wide loads and stores stay inside those bytes,
 // and the last pixels of a row are done one at a time.
 #pragma once
@@ -39,6 +39,18 @@ struct PixelFields {
 // empty one gives 0.
 PixelFields FieldsFor16(const uint32_t* masks, uint32_t components);
 
+// A palette as the index kernels take it: colour i's output bytes in
+// colours[i] (byte k in bits 8k to 8k + 7), and the same bytes as planes,
+// byte k of colour i at planes[k][i], for kernels that look up many indices
+// with one instruction. Entries past a palette's own colours are black.
+struct PaletteTable {
+    uint32_t colours[256];
+    uint8_t planes[4][256];
+
+    // colours[i] = from[i] for all 256, and the planes from them.
+    void Set(const uint32_t* from);
+};
+
 struct RowKernels {
     // Bytes 0 and 2 of each 3-byte pixel exchanged.
     void (*swapRedBlue24)(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -46,8 +58,8 @@ struct RowKernels {
     void (*swapRedBlueTo32)(uint8_t* dst, const uint8_t* src, uint32_t count);
     // 4-byte pixels to 3- or 4-byte pixels by byte positions.
     void (*shuffle32)(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
-    // One index a byte to 3-byte colours: table[i] holds colour i in its low 3 bytes.
-    void (*expand8)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+    // One index a byte to 3-byte colours: colour i's in the low 3 bytes of palette.colours[i].
+    void (*expand8)(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
     // RGB bytes to 16-bit 5-5-5, the low 3 bits of each component dropped.
     void (*packRgb555)(uint8_t* dst, const uint8_t* src, uint32_t count);
     // `count` copies of one 3-byte colour, the low 3 bytes of `colour`.
@@ -55,8 +67,8 @@ struct RowKernels {
     // Little-endian 16-bit pixels to `components` (3 or 4) bytes, one per
     // mask of masks[0..components), as UnpackMasked16ToRGB(A) describes.
     void (*unpack16)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
-    // One index a byte to 4-byte colours: table[i] holds colour i's 4 bytes.
-    void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* table);
+    // One index a byte to 4-byte colours: palette.colours[i] holds colour i's 4 bytes.
+    void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
     // `count` 3-byte pixels alternating two colours, `first` first.
     void (*fill24Pair)(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 };

@@ -121,10 +121,10 @@ VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, Row
 // and handed on as they are.
 VekResult DeliverRleRows(HostStream* stream, const BmpHeaderInfo& header, int32_t kind, RowDelivery& delivery) {
     RleCodec codec(stream, header.infoHeader);
-    const uint32_t* colours = kind != kPixelIndexed ? delivery.PaletteColours() : nullptr;
-    DeliverDecodedRows rows(delivery, colours != nullptr);
+    const PaletteTable* palette = kind != kPixelIndexed ? &delivery.PaletteColours() : nullptr;
+    DeliverDecodedRows rows(delivery, palette != nullptr);
     const uint32_t bits = header.compression == kCompressionRle8 ? 8 : 4;
-    return codec.Decode(bits, rows, header.width, header.height, colours, kind == kPixelRGBA ? 4 : 3);
+    return codec.Decode(bits, rows, header.width, header.height, palette, kind == kPixelRGBA ? 4 : 3);
 }
 
 // What one call holds of the host, released in reverse order on every path:

@@ -7,6 +7,7 @@
 #include "format/bmp_format.h"
 #include "host/host_files.h"
 #include "pixels/pixel_receptor.h"
+#include "pixels/row_kernels.h"
 
 #include <memory>
 
@@ -28,9 +29,9 @@ public:
     // Decode the rest of the stream, RLE8 (bits 8) or RLE4 (bits 4), pulled
     // in blocks, into `rows`: every row of the image once, in stored order
     // (rle/rle_decoder.h); RGB rows (colourBytes 3) or RGBA rows (4) when
-    // the palette's `colours` are given.
+    // the `palette` is given.
     VekResult Decode(uint32_t bits, RleRowOutput& rows, int32_t width, int32_t height,
-                     const uint32_t* colours = nullptr, uint32_t colourBytes = 3);
+                     const PaletteTable* palette = nullptr, uint32_t colourBytes = 3);
 
     // Validate the header and start the encoder; then one EncodeRow per stored
     // row, bottom row first. GetEncodedSize gives the bytes handed to the stream.

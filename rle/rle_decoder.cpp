@@ -38,9 +38,9 @@ void FillColourPair(uint8_t* dst, uint32_t first, uint32_t second, uint32_t coun
 }  // namespace
 
 RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t height_, RleRowOutput& output_,
-                               const uint32_t* colours_, uint32_t colourBytes_)
-    : bits(bitsPerPixel), width(width_), height(height_), output(output_), colours(colours_),
-      colourBytes(colourBytes_) {
+                               const PaletteTable* palette_, uint32_t colourBytes_)
+    : bits(bitsPerPixel), width(width_), height(height_), output(output_), palette(palette_),
+      colours(palette_ != nullptr ? palette_->colours : nullptr), colourBytes(colourBytes_) {
     const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, colourBytes) : RowBytes(width, bits);
     row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
     if (colours != nullptr) FillColour(row.data(), colours[0], width, colourBytes);
@@ -117,8 +117,8 @@ void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
     const uint32_t stored = Mark(count);
     if (stored == 0) return;
     if (colours == nullptr) std::memcpy(row.data() + x, data, stored);
-    else if (colourBytes == 3) FastKernels().expand8(Pixel(x), data, stored, colours);
-    else FastKernels().expand8To32(Pixel(x), data, stored, colours);
+    else if (colourBytes == 3) FastKernels().expand8(Pixel(x), data, stored, *palette);
+    else FastKernels().expand8To32(Pixel(x), data, stored, *palette);
     x += stored;
 }
 
@@ -314,10 +314,10 @@ VekResult DecodeStream(HostStream* stream, RleDecodeState& state) {
 
 }  // namespace
 
-VekResult RleCodec::Decode(uint32_t bits, RleRowOutput& rows, int32_t width, int32_t height, const uint32_t* colours,
-                           uint32_t colourBytes) {
+VekResult RleCodec::Decode(uint32_t bits, RleRowOutput& rows, int32_t width, int32_t height,
+                           const PaletteTable* palette, uint32_t colourBytes) {
     decode_ = std::make_unique<RleDecodeState>(bits, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows,
-                                               colours, colourBytes);
+                                               palette, colourBytes);
     VekResult result = DecodeStream(stream_, *decode_);
     decode_.reset();
     return result;

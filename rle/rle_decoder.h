@@ -59,11 +59,11 @@ struct RleDecodeState {
     };
 
     // bitsPerPixel is 8 (RLE8) or 4 (RLE4); width and height within the
-    // reader's caps. With `colours` (256 entries, red, green, blue in the low
-    // three bytes of each, alpha above them), rows are RGB, or RGBA for
-    // colourBytes 4; the table must outlive the state.
+    // reader's caps. With a `palette` (256 colours, red, green, blue in the
+    // low three bytes of each, alpha above them), rows are RGB, or RGBA for
+    // colourBytes 4; the palette must outlive the state.
     RleDecodeState(uint32_t bitsPerPixel, uint32_t width, uint32_t height, RleRowOutput& output,
-                   const uint32_t* colours = nullptr, uint32_t colourBytes = 3);
+                   const PaletteTable* palette = nullptr, uint32_t colourBytes = 3);
 
     // Consumes bytes until they are used up or every row is delivered; a
     // failure of the output ends the decode with its code.
@@ -75,7 +75,8 @@ struct RleDecodeState {
     // Everything below is the machine's state.
     const uint32_t bits, width, height;
     RleRowOutput& output;
-    const uint32_t* const colours;  // null: index rows
+    const PaletteTable* const palette;  // null: index rows
+    const uint32_t* const colours;      // its colours, or null
     const uint32_t colourBytes;     // of a pixel of colour rows: 3 (RGB) or 4 (RGBA)
     // Packed indices, or colour bytes, of the row being assembled; placed in
     // its page, since the receptor copies rows from it.

@@ -1,5 +1,5 @@
 // Every fast path against its plain counterpart: the row kernels of each
-// instruction level this processor runs (SSSE3 and AVX2, or NEON), the palette lookup tables, the
+// instruction level this processor runs (SSSE3, AVX2 and AVX-512, or NEON), the palette lookup tables, the
 // dither's runs side by side, and the encoder's byte scans, on random rows of every width from 1 to 64 (and a
 // few wider ones) placed at every alignment. A kernel must give the plain
 // kernel's bytes and write nothing outside them; its source is a buffer that
@@ -96,8 +96,8 @@ const std::vector<std::vector<uint32_t>> kMasks16 = {
     {0x0FC0, 0x003F, 0xF000, 0x0001}, {0xFFFF, 0x0F0F, 0xFFFF0000}, {0x7F80, 0x00FE, 0x0000, 0x3FFF},
     {0x1FFF, 0xFFFE, 0x07FF, 0x7FFF}, {0x03FF, 0x01FF, 0xE000}};
 
-std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const uint32_t* colours,
-                           const uint32_t* colours32) {
+std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, const bmp::PaletteTable& colours,
+                           const bmp::PaletteTable& colours32) {
     const bmp::RowKernels& plain = bmp::KernelsFor(bmp::CpuLevel::kPlain);
     const bmp::RowKernels& fast = bmp::KernelsFor(level);
     std::vector<Case> cases = {
@@ -110,11 +110,11 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         {"fill24Pair", 24, 3,
          [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); },
          [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24Pair(d, 0x5AC3A781u, 0x1E2D3C4Bu, n); }},
-        {"expand8", 8, 3, [&plain, colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
-         [&fast, colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
+        {"expand8", 8, 3, [&plain, &colours](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8(d, s, n, colours); },
+         [&fast, &colours](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8(d, s, n, colours); }},
         {"expand8To32", 8, 4,
-         [&plain, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8To32(d, s, n, colours32); },
-         [&fast, colours32](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8To32(d, s, n, colours32); }},
+         [&plain, &colours32](uint8_t* d, const uint8_t* s, uint32_t n) { plain.expand8To32(d, s, n, colours32); },
+         [&fast, &colours32](uint8_t* d, const uint8_t* s, uint32_t n) { fast.expand8To32(d, s, n, colours32); }},
     };
     for (const std::vector<uint32_t>& masks : kMasks16) {
         const uint32_t components = static_cast<uint32_t>(masks.size());
@@ -167,13 +167,16 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
     const PixelFormatInfo format = RandomPalette(state);
     const bmp::PaletteLookup colourTable(format, 8, kPixelRGB);
     // Colours with a fourth byte of every value, which the 4-byte kernel must keep.
-    std::vector<uint32_t> colours32(256);
-    for (uint32_t& c : colours32) c = Random(state);
+    std::vector<uint32_t> fourBytes(256);
+    for (uint32_t& c : fourBytes) c = Random(state);
+    bmp::PaletteTable colours, colours32;
+    colours.Set(colourTable.colours());
+    colours32.Set(fourBytes.data());
     int levelsRun = 0;
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         ++levelsRun;
-        for (const Case& c : CasesFor(level, format, colourTable.colours(), colours32.data())) {
+        for (const Case& c : CasesFor(level, format, colours, colours32)) {
             for (uint32_t width : Widths()) {
                 const uint32_t inBytes = (width * c.inEighths + 7) / 8, outBytes = width * c.outBytes;
                 Bytes source(inBytes);
@@ -402,6 +405,8 @@ TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of 
     uint32_t state = 2024;
     std::vector<uint32_t> colours(256);
     for (uint32_t& c : colours) c = Random(state) & 0xFFFFFFu;
+    bmp::PaletteTable palette;
+    palette.Set(colours.data());
     for (uint32_t bits : {4u, 8u}) {
         for (uint32_t width : Widths()) {
             for (int stream = 0; stream < 4; ++stream) {
@@ -430,7 +435,7 @@ TEST_CASE("RLE runs and literal runs decoded a group at a time give the rows of 
                         CAPTURE(piece);
                         CAPTURE(asRgb);
                         RleRows out(asRgb ? rgbBytes : packedBytes);
-                        bmp::RleDecodeState decoder(bits, width, height, out, asRgb ? colours.data() : nullptr);
+                        bmp::RleDecodeState decoder(bits, width, height, out, asRgb ? &palette : nullptr);
                         VekResult result = kVekOk;
                         for (size_t at = 0; at < rle.size() && result == kVekOk && !decoder.done();) {
                             const size_t n = piece == 0 ? rle.size() - at : std::min(piece, rle.size() - at);

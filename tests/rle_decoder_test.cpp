@@ -43,7 +43,9 @@ Decoded Decode(uint32_t bits, uint32_t width, uint32_t height, const Bytes& stre
     size_t rowBytes =
         colours != nullptr ? (width * colourBytes + 3) / 4 * 4 : ((width * bits + 7) / 8 + 3) / 4 * 4;
     Capture capture(rowBytes);
-    bmp::RleDecodeState state(bits, width, height, capture, colours, colourBytes);
+    bmp::PaletteTable palette{};
+    if (colours != nullptr) palette.Set(colours);
+    bmp::RleDecodeState state(bits, width, height, capture, colours != nullptr ? &palette : nullptr, colourBytes);
     VekResult result = kVekOk;
     size_t at = 0;
     while (result == kVekOk && at < stream.size() && !state.done()) {

@@ -1,0 +1,116 @@
+// The index kernels with AVX-512 byte permutes: 64 indices a step, each
+// output byte looked up in its palette plane (256 bytes, four vectors) by
+// two two-vector permutes, one for the indices below 128 and one for the
+// rest, and the planes' bytes then interleaved into pixels. The last step of
+// a row loads and stores under masks, which touch no byte outside the row.
+// (The other kernels of this level are the AVX2 ones: a 512-bit 24-bit to
+// 32-bit kernel measured no faster, its rows being bound by the stores.)
+#include "pixels/kernel_functions.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+// GCC 12's 512-bit intrinsics start some results from a deliberately
+// undefined vector, which its flow analysis reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+namespace bmp {
+namespace {
+
+// One output byte of every colour, as the four vectors of its plane.
+struct BytePlane {
+    __m512i low0, low1, high0, high1;
+};
+
+BMP_TARGET_AVX512 inline BytePlane PlaneOf(const uint8_t* plane) {
+    return {_mm512_loadu_si512(plane), _mm512_loadu_si512(plane + 64), _mm512_loadu_si512(plane + 128),
+            _mm512_loadu_si512(plane + 192)};
+}
+
+// The plane's byte for each of 64 indices; `high` marks those of 128 and up.
+BMP_TARGET_AVX512 inline __m512i LookUp(const BytePlane& p, __m512i indices, __mmask64 high) {
+    return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(p.low0, indices, p.low1),
+                                  _mm512_permutex2var_epi8(p.high0, indices, p.high1));
+}
+
+// The first `bytes` bytes of a vector (all 64 from 64 on).
+inline __mmask64 FirstBytes(uint32_t bytes) {
+    return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+}
+
+// 64 pixels of 4 bytes from the planes' bytes, 16 pixels a vector, in order.
+// The unpacks work within 128-bit lanes: lane L of q0 holds pixels 16L to
+// 16L + 3, of q1 the next four, and so on; the lane shuffles put them back.
+struct Pixels64 {
+    __m512i part[4];
+};
+
+BMP_TARGET_AVX512 inline Pixels64 Interleave(__m512i b0, __m512i b1, __m512i b2, __m512i b3) {
+    const __m512i low01 = _mm512_unpacklo_epi8(b0, b1), high01 = _mm512_unpackhi_epi8(b0, b1);
+    const __m512i low23 = _mm512_unpacklo_epi8(b2, b3), high23 = _mm512_unpackhi_epi8(b2, b3);
+    const __m512i q0 = _mm512_unpacklo_epi16(low01, low23), q1 = _mm512_unpackhi_epi16(low01, low23);
+    const __m512i q2 = _mm512_unpacklo_epi16(high01, high23), q3 = _mm512_unpackhi_epi16(high01, high23);
+    // Lanes 0 and 1 of q0, q1 (then q2, q3), and lanes 2 and 3 of them.
+    const __m512i t0 = _mm512_shuffle_i32x4(q0, q1, 0x44), t1 = _mm512_shuffle_i32x4(q2, q3, 0x44);
+    const __m512i t2 = _mm512_shuffle_i32x4(q0, q1, 0xEE), t3 = _mm512_shuffle_i32x4(q2, q3, 0xEE);
+    return {{_mm512_shuffle_i32x4(t0, t1, 0x88), _mm512_shuffle_i32x4(t0, t1, 0xDD), _mm512_shuffle_i32x4(t2, t3, 0x88),
+             _mm512_shuffle_i32x4(t2, t3, 0xDD)}};
+}
+
+// For 3-byte pixels: bytes 0-2 of each of 16 4-byte pixels, then 16 bytes
+// the stores leave out.
+struct PackOrder {
+    alignas(64) int8_t byte[64];
+};
+constexpr PackOrder MakePackTo3() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 4 + k % 3);
+    return order;
+}
+constexpr PackOrder kPackTo3 = MakePackTo3();
+
+// Steps of 64 indices, the last one of fewer under masks. `components` 3 or
+// 4; for 3 each 16 pixels are packed to 48 bytes.
+template <uint32_t components>
+BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count,
+                                            const PaletteTable& palette) {
+    const BytePlane red = PlaneOf(palette.planes[0]), green = PlaneOf(palette.planes[1]),
+                    blue = PlaneOf(palette.planes[2]), fourth = PlaneOf(palette.planes[3]);
+    const __m512i pack = _mm512_load_si512(kPackTo3.byte);
+    constexpr uint32_t kPartBytes = 16 * components;
+    for (uint32_t i = 0; i < count; i += 64) {
+        const uint32_t pixels = count - i < 64 ? count - i : 64;
+        const __m512i indices = _mm512_maskz_loadu_epi8(FirstBytes(pixels), src + i);
+        const __mmask64 high = _mm512_movepi8_mask(indices);
+        const __m512i b3 = components == 4 ? LookUp(fourth, indices, high) : _mm512_setzero_si512();
+        const Pixels64 out =
+            Interleave(LookUp(red, indices, high), LookUp(green, indices, high), LookUp(blue, indices, high), b3);
+        uint8_t* at = dst + size_t{i} * components;
+        for (uint32_t k = 0; k < 4; ++k, at += kPartBytes) {
+            const __m512i part = components == 4 ? out.part[k] : _mm512_permutexvar_epi8(pack, out.part[k]);
+            const uint32_t left = (pixels * components > k * kPartBytes) ? pixels * components - k * kPartBytes : 0;
+            if (left == 0) break;
+            // A whole vector while the row goes on past it: for 3-byte
+            // pixels the next part's store overwrites the last 16 bytes.
+            if (left >= 64)
+                _mm512_storeu_si512(at, part);
+            else
+                _mm512_mask_storeu_epi8(at, FirstBytes(left < kPartBytes ? left : kPartBytes), part);
+        }
+    }
+}
+
+}  // namespace
+
+BMP_TARGET_AVX512 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
+    ExpandIndices<3>(dst, src, count, palette);
+}
+
+BMP_TARGET_AVX512 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count,
+                                         const PaletteTable& palette) {
+    ExpandIndices<4>(dst, src, count, palette);
+}
+
+}  // namespace bmp
+#endif
