@@ -52,6 +52,16 @@ void ExpandGroups(uint8_t* dst, const uint8_t* src, uint32_t count, const uint8_
     const uint32_t whole = count / kPerByte;
     const uint64_t outBytes = uint64_t{count} * pixelBytes;
     uint32_t i = 0;
+    // Two entries a step, both loaded before either is stored, so that no
+    // load waits behind a store (the processor's guess of which loads
+    // depend on which stores otherwise varies with where the loop lies).
+    for (; i + 1 < whole && uint64_t{i + 1} * kGroupBytes + kStride <= outBytes; i += 2) {
+        uint8_t first[kStride], second[kStride];
+        std::memcpy(first, groups + size_t{src[i]} * kStride, kStride);
+        std::memcpy(second, groups + size_t{src[i + 1]} * kStride, kStride);
+        std::memcpy(dst + size_t{i} * kGroupBytes, first, kStride);
+        std::memcpy(dst + size_t{i + 1} * kGroupBytes, second, kStride);
+    }
     for (; i < whole && uint64_t{i} * kGroupBytes + kStride <= outBytes; ++i)
         std::memcpy(dst + size_t{i} * kGroupBytes, groups + size_t{src[i]} * kStride, kStride);
     for (; i < whole; ++i) std::memcpy(dst + size_t{i} * kGroupBytes, groups + size_t{src[i]} * kStride, kGroupBytes);
