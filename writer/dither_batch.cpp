@@ -1,7 +1,5 @@
 #include "writer/dither_batch.h"
 
-#include "writer/dither/prefetch_lines.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +16,6 @@ constexpr uint32_t kBatchPixels = 3200;
 void DitherBatch::Begin(const StoredLayout& layout, int32_t rowStep) {
     capacity_ = 0;
     held_ = 0;
-    previous_ = 0;
     width_ = static_cast<uint32_t>(layout.width);
     rowBytes_ = static_cast<uint32_t>(layout.rowBytes);
     rowStep_ = rowStep;
@@ -42,15 +39,6 @@ bool DitherBatch::Hold(int32_t rowIndex, const uint8_t* pixels, bool last) {
     const size_t bytes = size_t{width_} * 3;
     std::memcpy(rgb_.data() + size_t{held_} * bytes, pixels, bytes);
     ++held_;
-    // Hosts mostly hand out the rows of one image, a fixed stride apart:
-    // the row there is asked for now, to arrive while this one is dithered
-    // or the host prepares the next (wherever that points: see PrefetchLines).
-    const uintptr_t at = reinterpret_cast<uintptr_t>(pixels);
-    if (previous_ != 0 && !last) {
-        const uintptr_t next = at + (at - previous_);
-        PrefetchLines(next, next + bytes);
-    }
-    previous_ = at;
     return last || held_ == capacity_;
 }
 

@@ -48,7 +48,6 @@ private:
     uint32_t capacity_ = 0;  // rows a batch holds at most; 0: none held
     uint32_t held_ = 0;
     int32_t firstRow_ = 0;  // the first held row's index
-    uintptr_t previous_ = 0;  // where the last row came from
 
     PlacedBytes rgb_{PlacedBytes::Copies::kInto};  // the held rows back to back, as delivered
     std::vector<uint8_t> indices_;  // their indices back to back, where they are not stored as they come

@@ -87,6 +87,10 @@ VekResult ImageWriter::BeginImage(const PixelImageInfo* info) {
     rowStep_ = bottomUp ? -1 : 1;
     endRow_ = bottomUp ? -1 : layout.height;
     dither_ = DitherGenerator();  // every image dithers from the same start
+    const PixelFormatInfo& format = info->format;
+    prefetch_.Begin(static_cast<size_t>(
+        (uint64_t{static_cast<uint32_t>(layout.width)} * static_cast<uint32_t>(format.components) *
+             static_cast<uint32_t>(format.componentBits) + 7) / 8));
     encoder_.reset();
 
     // From the first byte written on, a failure ends the image.
@@ -114,6 +118,7 @@ VekResult ImageWriter::PutRow(int32_t rowIndex, const uint8_t* pixels) {
     if (rowIndex != nextRow_ || rowIndex < 0 || rowIndex >= layout_.height || pixels == nullptr) return kErrGeneric;
     // The row is not expected again: if it cannot be stored the image is lost.
     nextRow_ += rowStep_;
+    prefetch_.Arrived(pixels, nextRow_ == endRow_);
 
     if (batch_.holds()) {
         if (!batch_.Hold(rowIndex, pixels, nextRow_ == endRow_)) return kVekOk;

@@ -23,6 +23,7 @@
 #include "rle/rle_codec.h"
 #include "writer/dither/dither332.h"
 #include "writer/dither_batch.h"
+#include "writer/next_row_prefetch.h"
 #include "writer/output_depths.h"
 #include "writer/row_conversion.h"
 #include "writer/stored_layout.h"
@@ -105,6 +106,7 @@ private:
     std::vector<uint8_t> row_;  // one stored row, reused for every row
     DitherGenerator dither_;
     DitherBatch batch_;  // the RGB rows held for the dither
+    NextRowPrefetch prefetch_;
     std::unique_ptr<RleCodec> encoder_;
 };
 
