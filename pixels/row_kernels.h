@@ -42,7 +42,7 @@ PixelFields FieldsFor16(const uint32_t* masks, uint32_t components);
 // A palette as the index kernels take it: colour i's output bytes in
 // colours[i] (byte k in bits 8k to 8k + 7), and the same bytes as planes,
 // byte k of colour i at planes[k][i], for kernels that look up many indices
-// with one instruction. Entries past a palette's own colours are black.
+// with one instruction.
 struct PaletteTable {
     uint32_t colours[256];
     uint8_t planes[4][256];
