@@ -1,8 +1,9 @@
 // The index kernels with AVX-512 byte permutes: 64 indices a step, each
 // output byte looked up in its palette plane (256 bytes, four vectors) by
 // two two-vector permutes, one for the indices below 128 and one for the
-// rest, and the planes' bytes then interleaved into pixels. The last step of
-// a row loads and stores under masks, which touch no byte outside the row.
+// rest, and the planes' bytes then interleaved into pixels. The last one or
+// two steps of a row load and store under masks, which touch no byte
+// outside the row.
 // (The other kernels of this level are the AVX2 ones: a 512-bit 24-bit to
 // 32-bit kernel measured no faster, its rows being bound by the stores.)
 #include "pixels/kernel_functions.h"
@@ -27,6 +28,12 @@ BMP_TARGET_AVX512 inline BytePlane PlaneOf(const uint8_t* plane) {
     return {_mm512_loadu_si512(plane), _mm512_loadu_si512(plane + 64), _mm512_loadu_si512(plane + 128),
             _mm512_loadu_si512(plane + 192)};
 }
+
+// The planes of the palette, loaded into vectors once a row, before its
+// first store (loaded again at every step, they measured slower).
+struct PalettePlanes {
+    BytePlane byte[4];
+};
 
 // The plane's byte for each of 64 indices; `high` marks those of 128 and up.
 BMP_TARGET_AVX512 inline __m512i LookUp(const BytePlane& p, __m512i indices, __mmask64 high) {
@@ -70,33 +77,48 @@ constexpr PackOrder MakePackTo3() {
 }
 constexpr PackOrder kPackTo3 = MakePackTo3();
 
-// Steps of 64 indices, the last one of fewer under masks. `components` 3 or
-// 4; for 3 each 16 pixels are packed to 48 bytes.
+// The 4 parts (16 pixels each) of `components`-byte pixels for the 64
+// indices at src, of which the first `pixels` are loaded; for 3 each part's
+// first 48 bytes are its pixels.
+template <uint32_t components>
+BMP_TARGET_AVX512 inline Pixels64 ColoursOf(const uint8_t* src, uint32_t pixels, const PalettePlanes& planes) {
+    const __m512i indices = _mm512_maskz_loadu_epi8(FirstBytes(pixels), src);
+    const __mmask64 high = _mm512_movepi8_mask(indices);
+    const __m512i b3 = components == 4 ? LookUp(planes.byte[3], indices, high) : _mm512_setzero_si512();
+    Pixels64 out = Interleave(LookUp(planes.byte[0], indices, high), LookUp(planes.byte[1], indices, high),
+                              LookUp(planes.byte[2], indices, high), b3);
+    if (components == 3) {
+        const __m512i pack = _mm512_load_si512(kPackTo3.byte);
+        for (__m512i& part : out.part) part = _mm512_permutexvar_epi8(pack, part);
+    }
+    return out;
+}
+
+// Whole steps of 64 indices with plain stores while the row goes on far
+// enough past them (for 3-byte pixels a part's store reaches 16 bytes past
+// its pixels, which the next store overwrites), then the rest in steps
+// under masks.
 template <uint32_t components>
 BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count,
                                             const PaletteTable& palette) {
-    const BytePlane red = PlaneOf(palette.planes[0]), green = PlaneOf(palette.planes[1]),
-                    blue = PlaneOf(palette.planes[2]), fourth = PlaneOf(palette.planes[3]);
-    const __m512i pack = _mm512_load_si512(kPackTo3.byte);
+    PalettePlanes planes;
+    for (uint32_t k = 0; k < components; ++k) planes.byte[k] = PlaneOf(palette.planes[k]);
     constexpr uint32_t kPartBytes = 16 * components;
-    for (uint32_t i = 0; i < count; i += 64) {
-        const uint32_t pixels = count - i < 64 ? count - i : 64;
-        const __m512i indices = _mm512_maskz_loadu_epi8(FirstBytes(pixels), src + i);
-        const __mmask64 high = _mm512_movepi8_mask(indices);
-        const __m512i b3 = components == 4 ? LookUp(fourth, indices, high) : _mm512_setzero_si512();
-        const Pixels64 out =
-            Interleave(LookUp(red, indices, high), LookUp(green, indices, high), LookUp(blue, indices, high), b3);
+    constexpr uint32_t kReach = components == 4 ? 64 : (3 * kPartBytes + 64 + components - 1) / components;
+    uint32_t i = 0;
+    for (; count - i >= kReach; i += 64) {
+        const Pixels64 out = ColoursOf<components>(src + i, 64, planes);
         uint8_t* at = dst + size_t{i} * components;
-        for (uint32_t k = 0; k < 4; ++k, at += kPartBytes) {
-            const __m512i part = components == 4 ? out.part[k] : _mm512_permutexvar_epi8(pack, out.part[k]);
-            const uint32_t left = (pixels * components > k * kPartBytes) ? pixels * components - k * kPartBytes : 0;
-            if (left == 0) break;
-            // A whole vector while the row goes on past it: for 3-byte
-            // pixels the next part's store overwrites the last 16 bytes.
-            if (left >= 64)
-                _mm512_storeu_si512(at, part);
-            else
-                _mm512_mask_storeu_epi8(at, FirstBytes(left < kPartBytes ? left : kPartBytes), part);
+        for (uint32_t k = 0; k < 4; ++k) _mm512_storeu_si512(at + k * kPartBytes, out.part[k]);
+    }
+    for (; i < count; i += 64) {
+        const uint32_t pixels = count - i < 64 ? count - i : 64;
+        const Pixels64 out = ColoursOf<components>(src + i, pixels, planes);
+        uint8_t* at = dst + size_t{i} * components;
+        for (uint32_t k = 0; k < 4 && pixels * components > k * kPartBytes; ++k) {
+            const uint32_t left = pixels * components - k * kPartBytes;
+            const __mmask64 bytes = FirstBytes(left < kPartBytes ? left : kPartBytes);
+            _mm512_mask_storeu_epi8(at + k * kPartBytes, bytes, out.part[k]);
         }
     }
 }
