@@ -466,7 +466,9 @@ Bytes DitherSource(uint32_t& state, uint32_t pixels) {
 
 }  // namespace
 
-TEST_CASE("the dither gives the plain dither's indices and leaves the generator where the plain one does") {
+// The generator's index is all a row hands on to the next (whose seeding
+// starts the words anew), and the rows after each check that it was right.
+TEST_CASE("the dither gives the plain dither's indices and leaves the generator at the plain one's index") {
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         CAPTURE(static_cast<int>(level));
@@ -497,13 +499,12 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
                                     uint32_t) { bmp::DitherRowAt(level, atPageEndGenerator, d, s, count, row); },
                                 atPageEnd.data(), 1, width, width) == want);
                 REQUIRE(fast.index() == plain.index());
-                REQUIRE(fast.state() == plain.state());
             }
         }
     }
 }
 
-TEST_CASE("rows dithered together give each row's plain dither, and leave the generator where row after row does") {
+TEST_CASE("rows dithered together give each row's plain dither, and leave the generator at the index row after row does") {
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
         if (!bmp::CpuSupports(level)) continue;
         CAPTURE(static_cast<int>(level));
@@ -536,7 +537,6 @@ TEST_CASE("rows dithered together give each row's plain dither, and leave the ge
                     const testing::PageEndBytes atPageEnd(source);
                     REQUIRE(RunFrom(dither(atPageEndGenerator), atPageEnd.data(), 1, pixels, pixels) == want);
                     REQUIRE(fast.index() == plain.index());
-                    REQUIRE(fast.state() == plain.state());
                 }
             }
         }

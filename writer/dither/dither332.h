@@ -50,6 +50,13 @@ public:
         DrawFromZero(out, std::make_index_sequence<kWords>());
     }
 
+    // After a whole block drawn from index 0 of which a row took only the
+    // first `draws` values: the index that many draws leave. The words stay
+    // as the whole block left them; no draw reads them again, since the
+    // next row's seeding (SeedForRow) starts from the seed table and the
+    // index alone.
+    void EndRowInBlock(uint32_t draws) { index_ = draws & (kWords - 1); }
+
     // The state, for a kernel that draws a whole block itself, or null
     // where the index is not 0. From index 0, kWords draws give
     // out[k] = state[k] ^ out[k - 17] ^ out[k - 23] (the terms that exist)
@@ -122,8 +129,8 @@ void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const
 
 // Dithers `rows` rows of `width` pixels, back to back at src, into dst (width
 // indices a row, back to back), row k being image row firstRow + k * rowStep:
-// the same indices, and the generator left the same, as DitherRow row after
-// row gives. Narrow rows are dithered together in the lanes of one pass,
+// the same indices, and the generator left at the same index, as DitherRow
+// row after row gives. Narrow rows are dithered together in the lanes of one pass,
 // where they fill the lanes as a wide row does. width * rows must fit 32 bits.
 void DitherRows(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t rows,
                 int32_t firstRow, int32_t rowStep);

@@ -31,33 +31,32 @@ void RunDrawer::StartNextRow() {
 uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     if (rowAt_ >= span_.width) StartNextRow();
     const uint32_t pixels = span_.width;
-    uint32_t drawn = 1;
-    // The last of a block's runs starts within seven runs' length of the
-    // first; with more pixels left than that, all of them are needed.
-    if (pixels - rowAt_ > (kBlockRuns - 1) * kLongestRun) {
-        uint32_t* state = generator_.BlockState();
-        if (drawBlock_ != nullptr && state != nullptr) {
-            drawBlock_(state, runs);
-        } else {
-            uint32_t values[DitherGenerator::kWords];
-            generator_.NextBlock(values);
-            for (uint32_t k = 0; k < kBlockRuns; ++k) runs[k] = MakeRun(values + 4 * k);
-        }
-        drawn = kBlockRuns;
+    // A block: the generator stands at index 0 here, where each row's
+    // seeding and each whole block leave it.
+    uint32_t drawn = kBlockRuns;
+    uint32_t* state = generator_.BlockState();
+    if (drawBlock_ != nullptr && state != nullptr) {
+        drawBlock_(state, runs);
     } else {
-        uint32_t values[4];
-        generator_.Next(values);
-        runs[0] = MakeRun(values);
+        uint32_t values[DitherGenerator::kWords];
+        generator_.NextBlock(values);
+        for (uint32_t k = 0; k < kBlockRuns; ++k) runs[k] = MakeRun(values + 4 * k);
     }
     uint32_t at = rowAt_;
     if (pixels - at >= drawn * kLongestRun) {
         for (uint32_t k = 0; k < drawn; ++k) ends[k] = at += runs[k].length;
     } else {
-        // The row ends within these runs.
-        for (uint32_t k = 0; k < drawn; ++k) {
-            runs[k].length = static_cast<uint8_t>(std::min<uint32_t>(runs[k].length, pixels - at));
-            ends[k] = at += runs[k].length;
+        // The row ends within these runs: the last one is cut at its end,
+        // and those past it are dropped, the generator left where drawing
+        // run after run up to the row's end leaves it.
+        uint32_t used = 0;
+        while (used < drawn && at < pixels) {
+            runs[used].length = static_cast<uint8_t>(std::min<uint32_t>(runs[used].length, pixels - at));
+            ends[used] = at += runs[used].length;
+            ++used;
         }
+        generator_.EndRowInBlock(4 * used);
+        drawn = used;
     }
     rowAt_ = at;
 

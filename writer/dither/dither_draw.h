@@ -1,8 +1,9 @@
 // The runs of dithered rows, in order along them, from the generator: each
 // run takes four values (its red, green and blue offsets and its length).
-// The values are drawn as whole blocks of eight runs while the row is long
-// enough that all eight are certain to be needed, else a run at a time, so
-// that the generator ends exactly where drawing run after run leaves it.
+// The values are drawn as whole blocks of eight runs; where a row ends
+// within a block, the runs past its end are dropped and the generator is
+// left at the index that drawing run after run leaves (the index is all
+// that passes to the next row).
 // Each row is seeded for its own row index when its first run is due, and
 // its last run ends at its end: rows back to back give the runs of each row
 // as it alone would give them.
