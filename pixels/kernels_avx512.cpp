@@ -5,7 +5,8 @@
 // two steps of a row load and store under masks, which touch no byte
 // outside the row.
 // (The other kernels of this level are the AVX2 ones: a 512-bit 24-bit to
-// 32-bit kernel measured no faster, its rows being bound by the stores.)
+// 32-bit kernel, faster alone, made decodes no faster, its rows waiting on
+// the memory they come from rather than on the kernel.)
 #include "pixels/kernel_functions.h"
 
 #if defined(__i386__) || defined(__x86_64__)
