@@ -40,17 +40,17 @@ void FillColourPair(uint8_t* dst, uint32_t first, uint32_t second, uint32_t coun
 RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t height_, RleRowOutput& output_,
                                const PaletteTable* palette_, uint32_t colourBytes_)
     : bits(bitsPerPixel), width(width_), height(height_), output(output_), palette(palette_),
-      colours(palette_ != nullptr ? palette_->colours : nullptr), colourBytes(colourBytes_) {
-    const uint64_t rowBytes = colours != nullptr ? RowBytes(width, 8, colourBytes) : RowBytes(width, bits);
+      colourBytes(colourBytes_) {
+    const uint64_t rowBytes = palette != nullptr ? RowBytes(width, 8, colourBytes) : RowBytes(width, bits);
     row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
-    if (colours != nullptr) FillColour(row.data(), colours[0], width, colourBytes);
-    if (bits == 4 && colours != nullptr) {
+    if (palette != nullptr) FillColour(row.data(), palette->colours[0], width, colourBytes);
+    if (bits == 4 && palette != nullptr) {
         pairs.resize(256 * kPairBytes);
         for (uint32_t b = 0; b < 256; ++b) {
             uint8_t* entry = pairs.data() + size_t{b} * kPairBytes;
             for (uint32_t c = 0; c < colourBytes; ++c) {
-                entry[c] = static_cast<uint8_t>(colours[b >> 4] >> (8 * c));
-                entry[colourBytes + c] = static_cast<uint8_t>(colours[b & 15] >> (8 * c));
+                entry[c] = static_cast<uint8_t>(palette->colours[b >> 4] >> (8 * c));
+                entry[colourBytes + c] = static_cast<uint8_t>(palette->colours[b & 15] >> (8 * c));
             }
         }
     }
@@ -67,7 +67,7 @@ uint32_t RleDecodeState::Mark(uint32_t count) {
 }
 
 void RleDecodeState::Clear(uint32_t from, uint32_t to) {
-    if (colours != nullptr) FillColour(Pixel(from), colours[0], to - from, colourBytes);
+    if (palette != nullptr) FillColour(Pixel(from), palette->colours[0], to - from, colourBytes);
     else if (bits == 8) std::memset(row.data() + from, 0, to - from);
     else std::memset(row.data() + from / 2, 0, (to + 1) / 2 - from / 2);  // nibbles beside the span are 0
 }
@@ -108,7 +108,7 @@ void RleDecodeState::Run(uint32_t count, uint8_t value) {
         Run4(stored, value);
         return;
     }
-    if (colours != nullptr) FillColour(Pixel(x), colours[value], stored, colourBytes);
+    if (palette != nullptr) FillColour(Pixel(x), palette->colours[value], stored, colourBytes);
     else std::memset(row.data() + x, value, stored);
     x += stored;
 }
@@ -116,7 +116,7 @@ void RleDecodeState::Run(uint32_t count, uint8_t value) {
 void RleDecodeState::Literal8(const uint8_t* data, uint32_t count) {
     const uint32_t stored = Mark(count);
     if (stored == 0) return;
-    if (colours == nullptr) std::memcpy(row.data() + x, data, stored);
+    if (palette == nullptr) std::memcpy(row.data() + x, data, stored);
     else if (colourBytes == 3) FastKernels().expand8(Pixel(x), data, stored, *palette);
     else FastKernels().expand8To32(Pixel(x), data, stored, *palette);
     x += stored;
@@ -132,8 +132,8 @@ void RleDecodeState::PutNibble(uint32_t column, uint32_t index) {
 // bytes, with a nibble alone where the run starts or ends inside a byte.
 void RleDecodeState::Run4(uint32_t stored, uint8_t value) {
     const uint32_t high = uint32_t{value} >> 4, low = value & 0x0Fu;
-    if (colours != nullptr) {
-        FillColourPair(Pixel(x), colours[high], colours[low], stored, colourBytes);
+    if (palette != nullptr) {
+        FillColourPair(Pixel(x), palette->colours[high], palette->colours[low], stored, colourBytes);
         x += stored;
         return;
     }
@@ -158,7 +158,7 @@ void RleDecodeState::Literal4(const uint8_t* data, uint32_t count) {
     const uint32_t stored = Mark(count);
     if (stored == 0) return;
     const uint32_t whole = stored / 2;  // bytes both of whose pixels are stored
-    if (colours != nullptr) {
+    if (palette != nullptr) {
         uint8_t* out = Pixel(x);
         const uint32_t pairBytes = 2 * colourBytes;
         // Whole entries while they stay inside the run's own pixels (for RGB

@@ -76,7 +76,6 @@ struct RleDecodeState {
     const uint32_t bits, width, height;
     RleRowOutput& output;
     const PaletteTable* const palette;  // null: index rows
-    const uint32_t* const colours;      // its colours, or null
     const uint32_t colourBytes;     // of a pixel of colour rows: 3 (RGB) or 4 (RGBA)
     // Packed indices, or colour bytes, of the row being assembled; placed in
     // its page, since the receptor copies rows from it.

@@ -87,10 +87,9 @@ VekResult ImageWriter::BeginImage(const PixelImageInfo* info) {
     rowStep_ = bottomUp ? -1 : 1;
     endRow_ = bottomUp ? -1 : layout.height;
     dither_ = DitherGenerator();  // every image dithers from the same start
-    const PixelFormatInfo& format = info->format;
-    prefetch_.Begin(static_cast<size_t>(
-        (uint64_t{static_cast<uint32_t>(layout.width)} * static_cast<uint32_t>(format.components) *
-             static_cast<uint32_t>(format.componentBits) + 7) / 8));
+    prefetch_.Begin(static_cast<size_t>(RowBytes(static_cast<uint32_t>(layout.width),
+                                                 static_cast<uint32_t>(info->format.componentBits),
+                                                 static_cast<uint32_t>(info->format.components))));
     encoder_.reset();
 
     // From the first byte written on, a failure ends the image.
