@@ -32,14 +32,16 @@ private:
 // the image still has, so that a small image costs a few Reads and a large
 // one never gets a buffer of its own size. A row larger than a block is read
 // alone, the first time in growing pieces, so that a tiny file announcing a
-// huge row fails before a large allocation. A block that comes short hands
+// huge row fails before a large allocation. (Narrow rows gain from many
+// rows a Read, the host's cost a call shared among them; beyond
+// kRowsPerBlock fewer Reads measured no faster.) A block that comes short hands
 // out the whole rows that arrived, and then the reader fails; only the last
 // row of the image may lack its padding bytes (they read as zero), as
 // writers that stop at the last pixel leave it.
 class StoredRowReader {
 public:
     static constexpr uint32_t kRowBlockBytes = 64 * 1024;
-    static constexpr uint32_t kRowsPerBlock = 16;
+    static constexpr uint32_t kRowsPerBlock = 64;
 
     // rowBytes: a stored row, padding included; pixelBytes: the bytes of its
     // pixels, without the padding.

@@ -463,7 +463,7 @@ TEST_CASE("every host call failing, and every read coming up short, is reported 
     }
 }
 
-// 24-bit rows of 100 pixels (300 bytes): 16 rows to a block.
+// 24-bit rows of 100 pixels (300 bytes): 64 rows to a block.
 Bytes Rows24(int32_t height) {
     BmpFields bmpFields;
     bmpFields.width = 100;
@@ -479,12 +479,12 @@ TEST_CASE("a host failure in the headers or the RLE data is passed on; a short o
     CHECK(Read(first, ThreeRows8()).result == code);
     CheckBalanced(first.env);
     // Reads: file header, header size, rest of the header, palette, then
-    // blocks of 16 rows: the third block's read fails after 32 rows.
+    // blocks of 64 rows: the third block's read fails after 128 rows.
     HostSession rows;
     rows.env.faults().FailAt(HostOp::Read, 7, code);
-    auto outcome = Read(rows, Rows24(40));
+    auto outcome = Read(rows, Rows24(150));
     CHECK(outcome.result == kErrGeneric);
-    CHECK(outcome.receptor->rowsReceived() == 32);
+    CHECK(outcome.receptor->rowsReceived() == 128);
     CHECK_FALSE(outcome.receptor->ended());
     CheckBalanced(rows.env);
     // The RLE stream's read, the fifth, fails though it delivered the whole
@@ -503,11 +503,11 @@ TEST_CASE("a host failure in the headers or the RLE data is passed on; a short o
 }
 
 TEST_CASE("a file cut short delivers every whole row before the cut, then fails without EndImage") {
-    const Bytes whole = Rows24(40);
-    const size_t pixelStart = whole.size() - 40 * 300;
+    const Bytes whole = Rows24(150);
+    const size_t pixelStart = whole.size() - 150 * 300;
     // Cuts inside the first row, on a row edge inside a block, inside the
     // second block, and inside the last row.
-    for (size_t cut : {size_t{150}, size_t{5 * 300}, size_t{17 * 300 + 1}, size_t{40 * 300 - 1}}) {
+    for (size_t cut : {size_t{150}, size_t{5 * 300}, size_t{70 * 300 + 1}, size_t{150 * 300 - 1}}) {
         CAPTURE(cut);
         HostSession session;
         const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(pixelStart + cut));
@@ -646,14 +646,15 @@ TEST_CASE("RLE through the module: indexed, RGB and RGBA rows, every row deliver
     }
 }
 
-TEST_CASE("stored rows are read in blocks of up to 16 rows and 64 KiB; an RLE stream is pulled in blocks") {
+TEST_CASE("stored rows are read in blocks of up to 64 rows and 64 KiB; an RLE stream is pulled in blocks") {
     struct Row {
         int32_t width, height;
         uint64_t rowReads;
     };
     const Row rows[] = {
-        {100, 50, 4},     // 300-byte rows: 16, 16, 16, 2
-        {100, 16, 1},     // one block, no read past the last row
+        {100, 150, 3},    // 300-byte rows: 64, 64, 22
+        {100, 64, 1},     // one block, no read past the last row
+        {1000, 42, 2},    // 3000-byte rows: 21 to a block, by its bytes
         {8192, 5, 3},     // 24576-byte rows: two to a block
         {30000, 3, 4},    // 90000-byte rows, one a read; the first in pieces of 64 KiB and the rest
     };
