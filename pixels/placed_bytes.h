@@ -41,16 +41,11 @@ public:
 
     // At least `size` bytes: keeps the first min(size, old size), new bytes
     // are zero. Throws std::bad_alloc.
-    void resize(size_t size) {
-        if (size <= size_) return;
-        std::unique_ptr<uint8_t[]> storage(new uint8_t[size + 2 * kPage]);
-        uint8_t* data = PageOf(storage.get()) + place_;
-        if (size_ != 0) std::memcpy(data, data_, size_);
-        std::memset(data + size_, 0, size - size_);
-        storage_ = std::move(storage);
-        data_ = data;
-        size_ = size;
-    }
+    void resize(size_t size) { Grow(size, true); }
+    // The same with the new bytes left undefined, for a buffer whose every
+    // byte is written before it is read (a block the host's Read fills):
+    // clearing it took 4 % of a small image's decode.
+    void resizeForOverwrite(size_t size) { Grow(size, false); }
 
     // Moves data() 64 bytes on in its page, for a new fill; the bytes there
     // are whatever earlier fills left.
@@ -67,6 +62,17 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
+    void Grow(size_t size, bool clear) {
+        if (size <= size_) return;
+        std::unique_ptr<uint8_t[]> storage(new uint8_t[size + 2 * kPage]);
+        uint8_t* data = PageOf(storage.get()) + place_;
+        if (size_ != 0) std::memcpy(data, data_, size_);
+        if (clear) std::memset(data + size_, 0, size - size_);
+        storage_ = std::move(storage);
+        data_ = data;
+        size_ = size;
+    }
+
     // The first page boundary at or after `start`; the storage holds two
     // pages beyond the bytes, so that every place fits.
     static uint8_t* PageOf(uint8_t* start) {

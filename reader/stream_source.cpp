@@ -78,7 +78,7 @@ bool StoredRowReader::LastRowWhole(uint8_t* row, uint32_t got) {
 bool StoredRowReader::FillBlock() {
     const uint32_t rows = std::min({kRowsPerBlock, kRowBlockBytes / rowBytes_, rowsLeft_});
     const uint32_t bytes = rows * rowBytes_;
-    if (block_.size() < bytes) block_.resize(bytes);
+    if (block_.size() < bytes) block_.resizeForOverwrite(bytes);
     block_.MoveOn();
     uint32_t got = 0;
     ended_ = !ReadInto(block_.data(), bytes, &got);
@@ -103,7 +103,7 @@ bool StoredRowReader::FillLargeRow() {
         while (block_.size() < rowBytes_) {
             const uint32_t held = static_cast<uint32_t>(block_.size());
             const uint32_t next = std::min(rowBytes_, std::max(kFirstRowPiece, held * 2));
-            block_.resize(next);
+            block_.resizeForOverwrite(next);
             ended_ = !ReadInto(block_.data() + held, next - held, &got);
             if (ended_) {
                 // Only the last piece holds the padding (and the block its

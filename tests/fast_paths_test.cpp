@@ -269,6 +269,11 @@ TEST_CASE("a buffer the host copies into or out of starts each fill 64 bytes on,
         CHECK(bytes.data()[0] == 7);
         CHECK(bytes.data()[99] == 9);
         CHECK(bytes.data()[4999] == 0);
+        // Growing for overwrite keeps them too (a large row read in pieces).
+        bytes.data()[4999] = 5;
+        bytes.resizeForOverwrite(9000);
+        CHECK(bytes.data()[0] == 7);
+        CHECK(bytes.data()[4999] == 5);
     }
 }
 
