@@ -13,7 +13,10 @@ RowDelivery::RowDelivery(IVekReceptorPixels* receptor, const PixelImageInfo& inf
       info_(info),
       stored_(stored),
       nextIndex_(rowOrder == kRowsTopDown ? 0 : info.height - 1),
-      step_(rowOrder == kRowsTopDown ? 1 : -1) {}
+      step_(rowOrder == kRowsTopDown ? 1 : -1),
+      asStored_(info.format.pixelKind == kPixelIndexed &&
+                uint64_t{static_cast<uint32_t>(info.width)} * stored.bitsPerPixel ==
+                    uint64_t{8} * static_cast<uint32_t>(info.pixelRowBytes)) {}
 
 namespace {
 
@@ -37,6 +40,11 @@ bool PaddingClear(const uint8_t* row, uint64_t pixelBits, size_t rowBytes) {
 }  // namespace
 
 VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
+    if (asStored_) return Put(storedRow);
+    return Convert(storedRow);
+}
+
+VekResult RowDelivery::Convert(const uint8_t* storedRow) {
     const size_t rowBytes = static_cast<size_t>(info_.pixelRowBytes);
     const uint32_t width = static_cast<uint32_t>(info_.width);
     const bool indexed = info_.format.pixelKind == kPixelIndexed;

@@ -47,6 +47,10 @@ public:
     bool complete() const { return delivered_ >= info_.height; }
 
 private:
+    // Deliver for rows that need looking at: converted, or indices that may
+    // have bits or bytes past the last pixel. Kept out of line, so that a
+    // row delivered as stored costs a test and the receptor's call.
+    [[gnu::noinline]] VekResult Convert(const uint8_t* storedRow);
     VekResult Put(const uint8_t* row);
 
     IVekReceptorPixels* receptor_;
@@ -55,6 +59,9 @@ private:
     int32_t nextIndex_;
     int32_t step_;
     int32_t delivered_ = 0;
+    // Indices whose rows end at their last pixel, bits and bytes alike:
+    // every stored row is a delivered row as it is.
+    const bool asStored_;
     PlacedBytes row_{PlacedBytes::Copies::kOutOf};  // converted rows, and indices that need clearing
     const uint8_t* last_ = nullptr;  // the row delivered last
     std::unique_ptr<PaletteLookup> palette_;  // indexed rows delivered as RGB or RGBA
