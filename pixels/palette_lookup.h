@@ -25,8 +25,8 @@ public:
     // or count * 4.
     void Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const;
 
-    // Red, green, blue in the low three bytes; alpha 255 above them for RGBA.
-    const uint32_t* colours() const { return table_.colours; }
+    // The colours: red, green, blue in the low three bytes; alpha 255 above
+    // them for RGBA.
     const PaletteTable& table() const { return table_; }
 
 private:

@@ -169,8 +169,8 @@ TEST_CASE("every fast path gives the plain path's bytes, at every width and alig
     // Colours with a fourth byte of every value, which the 4-byte kernel must keep.
     std::vector<uint32_t> fourBytes(256);
     for (uint32_t& c : fourBytes) c = Random(state);
-    bmp::PaletteTable colours, colours32;
-    colours.Set(colourTable.colours());
+    const bmp::PaletteTable& colours = colourTable.table();
+    bmp::PaletteTable colours32;
     colours32.Set(fourBytes.data());
     int levelsRun = 0;
     for (bmp::CpuLevel level : bmp::kCpuLevels) {
