@@ -13,8 +13,9 @@
 //
 // --baseline names the module of an earlier build, measured in the same runs
 // for the goals stated against it (and counted by callgrind beside this one);
-// --only measures just the paths whose names hold TEXT (and skips the
-// dither, memory and callgrind checks).
+// --only measures just the paths whose names hold TEXT, and the dither's
+// widths where "dither widths" holds it (and skips the memory and callgrind
+// checks).
 #include "bench/peak_memory.h"
 #include "bench/read_bench.h"
 #include "bench/write_bench.h"
@@ -151,8 +152,9 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (const auto& [w, h] : sizes) missed += bench::RunReadTable(*module, baseline.get(), w, h, runs, only);
     for (const auto& [w, h] : sizes) missed += bench::RunWriteTable(*module, w, h, runs, only);
+    const bool widths = only.empty() || std::string("dither widths").find(only) != std::string::npos;
+    if (widths) missed += bench::RunDitherWidths(*module, 3 * runs);
     if (!only.empty()) return missed == 0 ? 0 : 1;
-    missed += bench::RunDitherWidths(*module, 3 * runs);
     const bench::PeakGrowth peak = bench::PeakGrowthOfRead(*module, 4096, 4096);
     if (peak.measured) {
         const bool met = peak.bytes < (1 << 20);

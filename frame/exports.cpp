@@ -1,11 +1,13 @@
 // The five exported entry points. On Windows the names are exported
-// undecorated through the module's .def file.
+// undecorated through the module's .def file; the linker does not tell the
+// whole-module optimiser about the .def file, so the functions are marked as
+// used from outside, or they would be dropped.
 #include "frame/abi_guard.h"
 #include "frame/class_table.h"
 #include "frame/interface_object.h"
 
 #if defined(_WIN32)
-#define BMP_EXPORT
+#define BMP_EXPORT __attribute__((used, externally_visible))
 #else
 #define BMP_EXPORT __attribute__((visibility("default")))
 #endif

@@ -22,8 +22,9 @@ public:
 
     // `count` pixels of packed indices (leftmost in the top bits) to RGB or
     // RGBA bytes; reads (count * bits + 7) / 8 bytes and writes count * 3
-    // or count * 4.
-    void Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const;
+    // or count * 4. Out of line: inlined into the row conversion, 640-pixel
+    // 1-bit rows converted 7 % slower (measured).
+    [[gnu::noinline]] void Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const;
 
     // The colours: red, green, blue in the low three bytes; alpha 255 above
     // them for RGBA.

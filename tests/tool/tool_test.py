@@ -691,11 +691,14 @@ class Interruption(ToolTestCase):
                 out = self.path("out-" + sig.name)
                 child = subprocess.Popen([*PROGRAM, "encode", self.path("in"), "-o", out, "-j", "3", "--depth", "8"],
                                          stderr=subprocess.PIPE)
-                # Wait until the workers are writing.
+                # Wait until the workers are writing: a file is written for
+                # a few milliseconds after its input took far longer to read.
                 deadline = time.time() + 30
-                while time.time() < deadline and not (os.path.isdir(out) and leftovers(out)):
-                    time.sleep(0.01)
-                self.assertTrue(leftovers(out), "the batch was writing when interrupted")
+                while time.time() < deadline and child.poll() is None and not (os.path.isdir(out) and leftovers(out)):
+                    time.sleep(0.001)
+                written = files_in(out) if os.path.isdir(out) else []
+                self.assertTrue(leftovers(out), f"the batch was writing when interrupted (it exited with "
+                                f"{child.poll()} after writing {len(written)} files)")
                 child.send_signal(sig)
                 _, err = child.communicate(timeout=30)
                 self.assertEqual(child.returncode, 130, err.decode())
