@@ -64,9 +64,10 @@ VekResult RowDelivery::Convert(const uint8_t* storedRow) {
         std::memset(out + bytes, 0, rowBytes - bytes);
         return Put(out);
     }
-    // The row's place moved: what an earlier row left past the pixels goes.
+    // The row's place moved: what an earlier row left past the pixels goes
+    // (RGBA rows have no bytes past them, and skip the call).
     const size_t pixelBytes = size_t{width} * static_cast<size_t>(info_.format.components);
-    std::memset(out + pixelBytes, 0, rowBytes - pixelBytes);
+    if (rowBytes != pixelBytes) std::memset(out + pixelBytes, 0, rowBytes - pixelBytes);
     if (stored_.bitsPerPixel <= 8) {
         PaletteColours();
         palette_->Expand(out, storedRow, width);
