@@ -17,6 +17,7 @@ void Fill24Plain(uint8_t* dst, uint32_t colour, uint32_t count);
 void Unpack16Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
+void PaletteEntriesPlain(uint8_t* dst, const uint8_t* src, uint32_t count);
 
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -26,6 +27,7 @@ void Expand8Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const Palett
 void PackRgb555Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Ssse3(uint8_t* dst, uint32_t colour, uint32_t count);
 void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
+void PaletteEntriesSsse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 
 void SwapRedBlue24Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
@@ -47,6 +49,7 @@ void PackRgb555Neon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Fill24Neon(uint8_t* dst, uint32_t colour, uint32_t count);
 void Expand8To32Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
+void PaletteEntriesNeon(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Unpack16Neon(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 #endif
 

@@ -160,6 +160,20 @@ void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t coun
     Fill24PairPlain(dst + 3 * size_t{i}, first, second, count - i);
 }
 
+// Four entries a step, by table lookups: an index past the 16 bytes gives 0.
+void PaletteEntriesNeon(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    static const uint8_t kFirst[16] = {255, 255, 2, 2, 1, 1, 0, 0, 255, 255, 6, 6, 5, 5, 4, 4};
+    static const uint8_t kSecond[16] = {255, 255, 10, 10, 9, 9, 8, 8, 255, 255, 14, 14, 13, 13, 12, 12};
+    const uint8x16_t first = vld1q_u8(kFirst), second = vld1q_u8(kSecond);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8x16_t entries = vld1q_u8(src + 4 * size_t{i});
+        vst1q_u8(dst + 8 * size_t{i}, vqtbl1q_u8(entries, first));
+        vst1q_u8(dst + 8 * size_t{i} + 16, vqtbl1q_u8(entries, second));
+    }
+    PaletteEntriesPlain(dst + 8 * size_t{i}, src + 4 * size_t{i}, count - i);
+}
+
 namespace {
 
 // One mask of a 16-bit pixel as arithmetic on 16-bit lanes:

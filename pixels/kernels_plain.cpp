@@ -62,6 +62,15 @@ void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t cou
     }
 }
 
+void PaletteEntriesPlain(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, dst += 8, src += 4) {
+        dst[0] = dst[1] = 0;
+        dst[2] = dst[3] = src[2];
+        dst[4] = dst[5] = src[1];
+        dst[6] = dst[7] = src[0];
+    }
+}
+
 void PackRgb555Plain(uint8_t* dst, const uint8_t* src, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i, dst += 2, src += 3) {
         const uint32_t value = ((src[0] & 0xF8u) << 7) | ((src[1] & 0xF8u) << 2) | (src[2] >> 3);

@@ -71,6 +71,10 @@ struct RowKernels {
     void (*expand8To32)(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
     // `count` 3-byte pixels alternating two colours, `first` first.
     void (*fill24Pair)(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
+    // A file's 4-byte colour-table entries (blue, green, red, a byte never
+    // read) to the receptor's 8-byte PaletteEntry16: flags 0, then red,
+    // green and blue times 257, which is each byte twice.
+    void (*paletteEntries)(uint8_t* dst, const uint8_t* src, uint32_t count);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports

@@ -1,6 +1,7 @@
 // The pure half of header parsing: decoding and checking fixed-size blocks.
 #include "reader/header_parse.h"
 
+#include "pixels/row_kernels.h"
 #include "reader/checked_size.h"
 
 #include <algorithm>
@@ -100,6 +101,21 @@ bool AlphaMaskGiven(const HeaderLayout& layout, uint32_t compression) {
 }
 
 constexpr uint32_t kTopByte = 0xFF000000u;
+
+// The file's palette entries (blue, green, red, and in 4-byte entries a byte
+// never read) as the receptor takes them: flags 0, each component times 257.
+void DecodePalette(const uint8_t* block, const ColorTablePlan& table, PaletteEntry16* palette) {
+    if (table.entryBytes == 4) {
+        FastKernels().paletteEntries(reinterpret_cast<uint8_t*>(palette), block, table.entries);
+        return;
+    }
+    for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
+        palette[i].flags = 0;
+        palette[i].blue = static_cast<uint16_t>(block[0] * 257u);
+        palette[i].green = static_cast<uint16_t>(block[1] * 257u);
+        palette[i].red = static_cast<uint16_t>(block[2] * 257u);
+    }
+}
 
 }  // namespace
 
@@ -203,13 +219,7 @@ void DecodeColorTable(const uint8_t* block, const ColorTablePlan& table, const H
     if (IsBitFields(info->compression)) {
         for (uint32_t i = 0; i < table.entries; ++i) Mask(info, layout.masksHeld + i) = LoadMask(block + 4 * i);
     } else {
-        for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
-            PaletteEntry16& entry = info->palette[i];
-            entry.flags = 0;
-            entry.blue = static_cast<uint16_t>(block[0] * 257u);
-            entry.green = static_cast<uint16_t>(block[1] * 257u);
-            entry.red = static_cast<uint16_t>(block[2] * 257u);
-        }
+        DecodePalette(block, table, info->palette);
         info->entryCount = static_cast<int32_t>(table.entries);
         // Without a colours-important field every filled entry is in use.
         if (layout.colorsImportant.bytes == 0) info->importantCount = info->entryCount;

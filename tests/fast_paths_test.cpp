@@ -104,6 +104,7 @@ std::vector<Case> CasesFor(bmp::CpuLevel level, const PixelFormatInfo& format, c
         {"swapRedBlue24", 24, 3, plain.swapRedBlue24, fast.swapRedBlue24},
         {"swapRedBlueTo32", 24, 4, plain.swapRedBlueTo32, fast.swapRedBlueTo32},
         {"packRgb555", 24, 2, plain.packRgb555, fast.packRgb555},
+        {"paletteEntries", 32, 8, plain.paletteEntries, fast.paletteEntries},
         // The high byte of the colour must be ignored.
         {"fill24", 24, 3, [&plain](uint8_t* d, const uint8_t*, uint32_t n) { plain.fill24(d, 0x5AC3A781u, n); },
          [&fast](uint8_t* d, const uint8_t*, uint32_t n) { fast.fill24(d, 0x5AC3A781u, n); }},
