@@ -44,6 +44,29 @@ VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
     return Convert(storedRow);
 }
 
+VekResult RowDelivery::DeliverRows(const uint8_t* first, uint32_t count, size_t stride) {
+    if (!asStored_) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const VekResult result = Convert(first + k * stride);
+            if (result != kVekOk) return result;
+        }
+        return kVekOk;
+    }
+    // In locals, which the receptor's calls cannot be taken to change: a row
+    // handed on as stored costs its call and little else.
+    IVekReceptorPixels* const receptor = receptor_;
+    const int32_t bytes = info_.pixelRowBytes, step = step_;
+    int32_t index = nextIndex_;
+    VekResult result = kVekOk;
+    uint32_t done = 0;
+    for (const uint8_t* row = first; done < count && result == kVekOk; ++done, row += stride, index += step)
+        result = receptor->ops->PutRow(receptor, index, row, bytes);
+    if (done > 0) last_ = first + (done - 1) * stride;
+    nextIndex_ = index;
+    delivered_ += static_cast<int32_t>(done);
+    return result;
+}
+
 VekResult RowDelivery::Convert(const uint8_t* storedRow) {
     const size_t rowBytes = static_cast<size_t>(info_.pixelRowBytes);
     const uint32_t width = static_cast<uint32_t>(info_.width);

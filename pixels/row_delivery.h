@@ -32,6 +32,9 @@ public:
     // Converts one stored row and delivers it as the next row; the
     // receptor's failure code, or kErrOutOfMemory.
     VekResult Deliver(const uint8_t* storedRow);
+    // The same for `count` stored rows `stride` bytes apart, first to last,
+    // up to the first that fails.
+    VekResult DeliverRows(const uint8_t* first, uint32_t count, size_t stride);
     // Delivers the row delivered last once more, as the next row; the
     // stored row it came from, when it went in place, must be unchanged.
     VekResult DeliverAgain();

@@ -106,10 +106,11 @@ VekResult DeliverStoredRows(HostStream* stream, const BmpHeaderInfo& header, Row
         static_cast<uint32_t>((uint64_t{header.bitsPerPixel} * static_cast<uint32_t>(header.width) + 7) / 8);
     StoredRowReader rows(stream, header.storedRowBytes, pixelBytes, static_cast<uint32_t>(header.height));
     while (!delivery.complete()) {
-        const uint8_t* row = rows.Next();
+        uint32_t count = 0;
+        const uint8_t* first = rows.NextRows(&count);
         // The stream's own code is not passed on: a short row is a short file.
-        if (row == nullptr) return kErrGeneric;
-        VekResult result = delivery.Deliver(row);
+        if (first == nullptr) return kErrGeneric;
+        VekResult result = delivery.DeliverRows(first, count, header.storedRowBytes);
         if (result != kVekOk) return result;
     }
     return kVekOk;

@@ -119,16 +119,25 @@ bool StoredRowReader::FillLargeRow() {
     return true;
 }
 
-const uint8_t* StoredRowReader::Next() {
+const uint8_t* StoredRowReader::NextRows(uint32_t* count) {
     static const uint8_t kEmptyRow[4] = {};
-    if (rowBytes_ == 0) return kEmptyRow;
+    if (rowBytes_ == 0) {
+        // Rows without bytes: all of them, at one place.
+        if (rowsLeft_ == 0) return nullptr;
+        *count = rowsLeft_;
+        rowsLeft_ = 0;
+        return kEmptyRow;
+    }
     if (held_ == 0) {
         if (ended_ || rowsLeft_ == 0) return nullptr;
         const bool filled = rowBytes_ > kRowBlockBytes ? FillLargeRow() : FillBlock();
         if (!filled) return nullptr;
     }
-    --held_;
-    return block_.data() + size_t{nextRow_++} * rowBytes_;
+    const uint8_t* first = block_.data() + size_t{nextRow_} * rowBytes_;
+    *count = held_;
+    nextRow_ += held_;
+    held_ = 0;
+    return first;
 }
 
 }  // namespace bmp

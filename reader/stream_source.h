@@ -47,9 +47,10 @@ public:
     // pixels, without the padding.
     StoredRowReader(HostStream* stream, uint32_t rowBytes, uint32_t pixelBytes, uint32_t rowCount)
         : stream_(stream), rowBytes_(rowBytes), pixelBytes_(pixelBytes), rowsLeft_(rowCount) {}
-    // The next row, or null when the stream fails or ends inside it (or the
-    // image has no rows left).
-    const uint8_t* Next();
+    // The rows of the block not yet handed out, all at once: the first, and
+    // in *count how many (one or more, rowBytes apart); null when the stream
+    // fails or ends inside the next row (or the image has no rows left).
+    const uint8_t* NextRows(uint32_t* count);
 
 private:
     bool ReadInto(uint8_t* dst, uint32_t count, uint32_t* got);

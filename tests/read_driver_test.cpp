@@ -9,6 +9,7 @@
 #include "tests/support/module_fixture.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -348,11 +349,15 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
         VekResult want;
     };
     const VekResult code = static_cast<VekResult>(0x80049999u);
-    for (bool rle : {false, true}) {
+    // Stored rows of 2 indices are copied and cleared past them; rows of 4
+    // end at their last pixel and go to the receptor as stored, a block of
+    // them at a time.
+    for (const auto& [rle, width] : {std::pair{false, 2}, std::pair{false, 4}, std::pair{true, 2}}) {
         for (const Row& row : {Row{ReceptorCall::kNegotiateFormat, 1, kErrGeneric}, Row{ReceptorCall::kBeginImage, 1, code},
                                Row{ReceptorCall::kPutRow, 1, code}, Row{ReceptorCall::kPutRow, 2, code},
                                Row{ReceptorCall::kPutRow, 3, code}, Row{ReceptorCall::kEndImage, 1, code}}) {
             CAPTURE(rle);
+            CAPTURE(width);
             CAPTURE(static_cast<int>(row.call));
             CAPTURE(row.row);
             HostSession session;
@@ -361,7 +366,7 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
             plan.failAtRow = row.row;
             plan.failCode = code;
             BmpFields bmpFields;
-            bmpFields.width = 2;
+            bmpFields.width = width;
             bmpFields.height = 3;
             bmpFields.bitsPerPixel = 8;
             bmpFields.palette = Gray(256);
@@ -688,4 +693,19 @@ TEST_CASE("stored rows are read in blocks of up to 64 rows and 64 KiB; an RLE st
     for (int32_t y = 0; y < 400; ++y)  // stored bottom-up: stored row 0 is row 399
         REQUIRE(std::equal(indices.begin() + (399 - y) * 200, indices.begin() + (400 - y) * 200, outcome.image.row(y)));
     CheckBalanced(rle.env);
+
+    // Stored indices that end at their last pixel reach the receptor from the
+    // blocks as they lie, each row its own.
+    HostSession stored;
+    BmpFields storedFile = rleFile;
+    storedFile.height = 150;
+    storedFile.compression = 0;
+    storedFile.pixels.assign(indices.begin(), indices.begin() + 200 * 150);
+    outcome = Read(stored, fixtures::BuildBmp(storedFile));
+    REQUIRE(outcome.result == kVekOk);
+    CHECK(stored.env.faults().Calls(HostOp::Read) == 4 + 3);
+    CHECK(outcome.image.kind == kPixelIndexed);
+    for (int32_t y = 0; y < 150; ++y)
+        REQUIRE(std::equal(indices.begin() + (149 - y) * 200, indices.begin() + (150 - y) * 200, outcome.image.row(y)));
+    CheckBalanced(stored.env);
 }
