@@ -352,7 +352,9 @@ TEST_CASE("receptor failures end the read with the right code and no further cal
     // Stored rows of 2 indices are copied and cleared past them; rows of 4
     // end at their last pixel and go to the receptor as stored, a block of
     // them at a time.
-    for (const auto& [rle, width] : {std::pair{false, 2}, std::pair{false, 4}, std::pair{true, 2}}) {
+    for (const std::pair<bool, int32_t>& file : {std::pair{false, 2}, std::pair{false, 4}, std::pair{true, 2}}) {
+        const bool rle = file.first;
+        const int32_t width = file.second;
         for (const Row& row : {Row{ReceptorCall::kNegotiateFormat, 1, kErrGeneric}, Row{ReceptorCall::kBeginImage, 1, code},
                                Row{ReceptorCall::kPutRow, 1, code}, Row{ReceptorCall::kPutRow, 2, code},
                                Row{ReceptorCall::kPutRow, 3, code}, Row{ReceptorCall::kEndImage, 1, code}}) {
