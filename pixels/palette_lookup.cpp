@@ -29,14 +29,21 @@ PaletteLookup::PaletteLookup(const PixelFormatInfo& format, uint32_t bitsPerPixe
     if (bits_ == 8) return;
     stride_ = StrideFor(bits_, pixelBytes_);
     groups_.assign(size_t{256} * stride_, 0);
-    const uint32_t perByte = 8 / bits_, mask = (1u << bits_) - 1;
+    // The pixels of each 4-bit half of a source byte, then every byte's
+    // entry as its high half's pixels followed by its low half's.
+    const uint32_t perHalf = 4 / bits_, mask = (1u << bits_) - 1, halfBytes = perHalf * pixelBytes_;
+    uint8_t halves[16][4 * 4];
+    for (uint32_t h = 0; h < 16; ++h) {
+        for (uint32_t k = 0; k < perHalf; ++k) {
+            const uint32_t colour = colours[(h >> (4 - bits_ * (k + 1))) & mask];
+            for (uint32_t c = 0; c < pixelBytes_; ++c)
+                halves[h][pixelBytes_ * k + c] = static_cast<uint8_t>(colour >> (8 * c));
+        }
+    }
     for (uint32_t b = 0; b < 256; ++b) {
         uint8_t* entry = groups_.data() + size_t{b} * stride_;
-        for (uint32_t k = 0; k < perByte; ++k) {
-            const uint32_t colour = colours[(b >> (8 - bits_ * (k + 1))) & mask];
-            for (uint32_t c = 0; c < pixelBytes_; ++c)
-                entry[pixelBytes_ * k + c] = static_cast<uint8_t>(colour >> (8 * c));
-        }
+        std::memcpy(entry, halves[b >> 4], halfBytes);
+        std::memcpy(entry + halfBytes, halves[b & 15], halfBytes);
     }
 }
 
