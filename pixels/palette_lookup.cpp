@@ -32,7 +32,7 @@ PaletteLookup::PaletteLookup(const PixelFormatInfo& format, uint32_t bitsPerPixe
     // The pixels of each 4-bit half of a source byte, then every byte's
     // entry as its high half's pixels followed by its low half's.
     const uint32_t perHalf = 4 / bits_, mask = (1u << bits_) - 1, halfBytes = perHalf * pixelBytes_;
-    uint8_t halves[16][4 * 4];
+    uint8_t halves[16][16];  // at most 4 pixels of 4 bytes
     for (uint32_t h = 0; h < 16; ++h) {
         for (uint32_t k = 0; k < perHalf; ++k) {
             const uint32_t colour = colours[(h >> (4 - bits_ * (k + 1))) & mask];

@@ -39,10 +39,7 @@ bool PaddingClear(const uint8_t* row, uint64_t pixelBits, size_t rowBytes) {
 
 }  // namespace
 
-VekResult RowDelivery::Deliver(const uint8_t* storedRow) {
-    if (asStored_) return Put(storedRow);
-    return Convert(storedRow);
-}
+VekResult RowDelivery::Deliver(const uint8_t* storedRow) { return DeliverRows(storedRow, 1, 0); }
 
 VekResult RowDelivery::DeliverRows(const uint8_t* first, uint32_t count, size_t stride) {
     if (!asStored_) {
