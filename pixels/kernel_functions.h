@@ -19,6 +19,13 @@ void Expand8To32Plain(uint8_t* dst, const uint8_t* src, uint32_t count, const Pa
 void Fill24PairPlain(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 void PaletteEntriesPlain(uint8_t* dst, const uint8_t* src, uint32_t count);
 
+// The byte shuffle of four palette entries (16 bytes) into four receptor
+// entries (32): the source byte of each output byte, 0x80 for a zero (both
+// SSSE3's shuffle and NEON's table lookup give 0 for it).
+inline constexpr uint8_t kPaletteEntryShuffle[32] = {
+    0x80, 0x80, 2,  2,  1, 1, 0, 0, 0x80, 0x80, 6,  6,  5,  5,  4,  4,
+    0x80, 0x80, 10, 10, 9, 9, 8, 8, 0x80, 0x80, 14, 14, 13, 13, 12, 12};
+
 #if defined(__i386__) || defined(__x86_64__)
 void SwapRedBlue24Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);
 void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count);

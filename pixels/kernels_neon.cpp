@@ -160,11 +160,9 @@ void Fill24PairNeon(uint8_t* dst, uint32_t first, uint32_t second, uint32_t coun
     Fill24PairPlain(dst + 3 * size_t{i}, first, second, count - i);
 }
 
-// Four entries a step, by table lookups: an index past the 16 bytes gives 0.
+// Four entries a step, by table lookups.
 void PaletteEntriesNeon(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    static const uint8_t kFirst[16] = {255, 255, 2, 2, 1, 1, 0, 0, 255, 255, 6, 6, 5, 5, 4, 4};
-    static const uint8_t kSecond[16] = {255, 255, 10, 10, 9, 9, 8, 8, 255, 255, 14, 14, 13, 13, 12, 12};
-    const uint8x16_t first = vld1q_u8(kFirst), second = vld1q_u8(kSecond);
+    const uint8x16_t first = vld1q_u8(kPaletteEntryShuffle), second = vld1q_u8(kPaletteEntryShuffle + 16);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const uint8x16_t entries = vld1q_u8(src + 4 * size_t{i});

@@ -136,8 +136,7 @@ BMP_TARGET_SSSE3 void Fill24PairSsse3(uint8_t* dst, uint32_t first, uint32_t sec
 
 // Four entries a step: 16 bytes in, 32 out.
 BMP_TARGET_SSSE3 void PaletteEntriesSsse3(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    const __m128i first = Bytes({-1, -1, 2, 2, 1, 1, 0, 0, -1, -1, 6, 6, 5, 5, 4, 4});
-    const __m128i second = Bytes({-1, -1, 10, 10, 9, 9, 8, 8, -1, -1, 14, 14, 13, 13, 12, 12});
+    const __m128i first = Load(kPaletteEntryShuffle), second = Load(kPaletteEntryShuffle + 16);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i entries = Load(src + 4 * size_t{i});
