@@ -105,16 +105,14 @@ constexpr uint32_t kTopByte = 0xFF000000u;
 // The file's palette entries (blue, green, red, and in 4-byte entries a byte
 // never read) as the receptor takes them: flags 0, each component times 257.
 void DecodePalette(const uint8_t* block, const ColorTablePlan& table, PaletteEntry16* palette) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(palette);
     if (table.entryBytes == 4) {
-        FastKernels().paletteEntries(reinterpret_cast<uint8_t*>(palette), block, table.entries);
+        FastKernels().paletteEntries(out, block, table.entries);
         return;
     }
-    for (uint32_t i = 0; i < table.entries; ++i, block += table.entryBytes) {
-        palette[i].flags = 0;
-        palette[i].blue = static_cast<uint16_t>(block[0] * 257u);
-        palette[i].green = static_cast<uint16_t>(block[1] * 257u);
-        palette[i].red = static_cast<uint16_t>(block[2] * 257u);
-    }
+    // 3-byte entries one at a time: the plain kernel reads an entry's first three bytes only.
+    const auto plainEntries = KernelsFor(CpuLevel::kPlain).paletteEntries;
+    for (uint32_t i = 0; i < table.entries; ++i) plainEntries(out + size_t{8} * i, block + size_t{table.entryBytes} * i, 1);
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ bool StoredRowReader::FillBlock() {
         ++held_;
         --rowsLeft_;
     }
-    nextRow_ = 0;
     return held_ > 0;
 }
 
@@ -115,7 +114,6 @@ bool StoredRowReader::FillLargeRow() {
     }
     held_ = 1;
     --rowsLeft_;
-    nextRow_ = 0;
     return true;
 }
 
@@ -133,11 +131,10 @@ const uint8_t* StoredRowReader::NextRows(uint32_t* count) {
         const bool filled = rowBytes_ > kRowBlockBytes ? FillLargeRow() : FillBlock();
         if (!filled) return nullptr;
     }
-    const uint8_t* first = block_.data() + size_t{nextRow_} * rowBytes_;
+    // Every row of a block is handed out at once: the block's first is the first.
     *count = held_;
-    nextRow_ += held_;
     held_ = 0;
-    return first;
+    return block_.data();
 }
 
 }  // namespace bmp

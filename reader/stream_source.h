@@ -65,7 +65,6 @@ private:
     uint32_t pixelBytes_;
     uint32_t rowsLeft_;     // rows of the image not yet read from the stream
     uint32_t held_ = 0;     // rows of the block not yet handed out
-    uint32_t nextRow_ = 0;  // index in the block of the next row to hand out
     bool ended_ = false;    // the stream failed or came short: no further Read
     PlacedBytes block_{PlacedBytes::Copies::kInto};  // the host's Read copies into it: its place moves on with every fill
 };
