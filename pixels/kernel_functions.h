@@ -43,6 +43,7 @@ void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const Palette
 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 
+void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 #endif

@@ -4,9 +4,10 @@
 // rest, and the planes' bytes then interleaved into pixels. The last one or
 // two steps of a row load and store under masks, which touch no byte
 // outside the row.
+// The 24-bit swap takes 16 pixels (48 bytes) a step by one byte permute.
 // (The other kernels of this level are the AVX2 ones: a 512-bit 24-bit to
-// 32-bit kernel, faster alone, made decodes no faster, its rows waiting on
-// the memory they come from rather than on the kernel.)
+// 32-bit kernel made decodes no faster, whether or not its stores were
+// aligned to cache lines.)
 #include "pixels/kernel_functions.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -124,7 +125,33 @@ BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, ui
     }
 }
 
+// The source byte of each output byte of 16 pixels of 3 bytes, red and blue
+// swapped.
+constexpr PackOrder MakeSwapOrder() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 3 + 2 - k % 3);
+    return order;
+}
+constexpr PackOrder kSwapOrder = MakeSwapOrder();
+
 }  // namespace
+
+// 16 pixels a step: plain loads and stores while 64 bytes lie within both
+// rows (the next step overwrites the 16 bytes a store writes past its
+// pixels), then steps under masks, which touch no byte past the row.
+BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    const __m512i order = _mm512_load_si512(kSwapOrder.byte);
+    constexpr uint32_t kReach = 64 / 3 + 1;
+    uint32_t i = 0;
+    for (; count - i >= kReach; i += 16)
+        _mm512_storeu_si512(dst + size_t{i} * 3,
+                            _mm512_permutexvar_epi8(order, _mm512_loadu_si512(src + size_t{i} * 3)));
+    for (; i < count; i += 16) {
+        const __mmask64 bytes = FirstBytes(3 * (count - i < 16 ? count - i : 16));
+        const __m512i in = _mm512_maskz_loadu_epi8(bytes, src + size_t{i} * 3);
+        _mm512_mask_storeu_epi8(dst + size_t{i} * 3, bytes, _mm512_permutexvar_epi8(order, in));
+    }
+}
 
 BMP_TARGET_AVX512 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
     ExpandIndices<3>(dst, src, count, palette);
