@@ -44,6 +44,7 @@ void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const Pal
 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 
 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count);
+void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 #endif

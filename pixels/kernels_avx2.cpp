@@ -7,6 +7,7 @@
 // 24-bit to 32-bit and palette lookups to 32-bit, by a step over the row's
 // last pixels that stores some again. No 256-bit value lives across a call.
 #include "pixels/kernel_functions.h"
+#include "pixels/shuffle_order.h"
 #include "pixels/simd_target.h"
 
 #ifdef BMP_SIMD_X86
@@ -112,13 +113,7 @@ BMP_TARGET_AVX2 void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint3
 // each stored as 16 (the next store overwrites the rest).
 BMP_TARGET_AVX2 void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
     const uint32_t pixelBytes = shuffle.outBytes;
-    alignas(32) int8_t control[32];
-    for (int8_t& c : control) c = -1;
-    for (uint32_t half = 0; half < 2; ++half)
-        for (uint32_t p = 0; p < 4; ++p)
-            for (uint32_t k = 0; k < pixelBytes; ++k)
-                control[16 * half + p * pixelBytes + k] = static_cast<int8_t>(4 * p + (shuffle.index[k] & 3u));
-    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(control));
+    const __m256i order = _mm256_broadcastsi128_si256(Shuffle32Order(shuffle));
     const size_t inBytes = size_t{count} * 4;
     const uint8_t* in = src;
     uint8_t* out = dst;

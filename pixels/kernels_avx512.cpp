@@ -4,10 +4,10 @@
 // rest, and the planes' bytes then interleaved into pixels. The last one or
 // two steps of a row load and store under masks, which touch no byte
 // outside the row.
-// The 24-bit swap takes 16 pixels (48 bytes) a step by one byte permute.
-// (The other kernels of this level are the AVX2 ones: a 512-bit 24-bit to
-// 32-bit kernel made decodes no faster, whether or not its stores were
-// aligned to cache lines.)
+// The kernels to 3-byte pixels (the 24-bit swap, 32-bit pixels to three
+// bytes) take 16 pixels a step by one byte permute. (The other kernels of
+// this level are the AVX2 ones: a 512-bit 24-bit to 32-bit kernel made
+// decodes no faster, whether or not its stores were aligned to cache lines.)
 #include "pixels/kernel_functions.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -17,6 +17,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+
+#include <cstring>
 
 namespace bmp {
 namespace {
@@ -134,23 +136,59 @@ constexpr PackOrder MakeSwapOrder() {
 }
 constexpr PackOrder kSwapOrder = MakeSwapOrder();
 
-}  // namespace
+// For 16 pixels of 4 bytes into 3-byte pixels: the component of each output
+// byte, and the first byte of its pixel.
+constexpr PackOrder MakeComponentOf() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k % 3);
+    return order;
+}
+constexpr PackOrder MakePixelStart() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 4);
+    return order;
+}
+constexpr PackOrder kComponentOf = MakeComponentOf();
+constexpr PackOrder kPixelStart = MakePixelStart();
 
-// 16 pixels a step: plain loads and stores while 64 bytes lie within both
-// rows (the next step overwrites the 16 bytes a store writes past its
-// pixels), then steps under masks, which touch no byte past the row.
-BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count) {
-    const __m512i order = _mm512_load_si512(kSwapOrder.byte);
+// 16 pixels of `inBytes` bytes a step into 3-byte pixels by one byte
+// permute: plain loads and stores while 64 bytes lie within both rows (the
+// next step overwrites the 16 bytes a store writes past its pixels), then
+// steps under masks, which touch no byte past either row.
+template <uint32_t inBytes>
+BMP_TARGET_AVX512 inline void PermuteTo3(uint8_t* dst, const uint8_t* src, uint32_t count, __m512i order) {
     constexpr uint32_t kReach = 64 / 3 + 1;
     uint32_t i = 0;
     for (; count - i >= kReach; i += 16)
         _mm512_storeu_si512(dst + size_t{i} * 3,
-                            _mm512_permutexvar_epi8(order, _mm512_loadu_si512(src + size_t{i} * 3)));
+                            _mm512_permutexvar_epi8(order, _mm512_loadu_si512(src + size_t{i} * inBytes)));
     for (; i < count; i += 16) {
-        const __mmask64 bytes = FirstBytes(3 * (count - i < 16 ? count - i : 16));
-        const __m512i in = _mm512_maskz_loadu_epi8(bytes, src + size_t{i} * 3);
-        _mm512_mask_storeu_epi8(dst + size_t{i} * 3, bytes, _mm512_permutexvar_epi8(order, in));
+        const uint32_t pixels = count - i < 16 ? count - i : 16;
+        const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(inBytes * pixels), src + size_t{i} * inBytes);
+        _mm512_mask_storeu_epi8(dst + size_t{i} * 3, FirstBytes(3 * pixels), _mm512_permutexvar_epi8(order, in));
     }
+}
+
+}  // namespace
+
+BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    PermuteTo3<3>(dst, src, count, _mm512_load_si512(kSwapOrder.byte));
+}
+
+BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
+    if (shuffle.outBytes != 3) {
+        // 4-byte pixels: as fast with 32-byte steps, which stores bound.
+        Shuffle32Avx2(dst, src, count, shuffle);
+        return;
+    }
+    // Output byte k takes byte index[k % 3] of pixel k / 3: made by vector
+    // steps, since a row of a few hundred pixels takes only a few dozen.
+    uint32_t index;
+    std::memcpy(&index, shuffle.index, sizeof index);
+    const __m512i component =
+        _mm512_and_si512(_mm512_permutexvar_epi8(_mm512_load_si512(kComponentOf.byte), _mm512_set1_epi32(index)),
+                         _mm512_set1_epi8(3));
+    PermuteTo3<4>(dst, src, count, _mm512_add_epi8(_mm512_load_si512(kPixelStart.byte), component));
 }
 
 BMP_TARGET_AVX512 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {

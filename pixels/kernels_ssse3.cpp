@@ -3,6 +3,7 @@
 // the pixels it completed is written again by the next step, and the last
 // pixels of a row are done by the plain kernels.
 #include "pixels/kernel_functions.h"
+#include "pixels/shuffle_order.h"
 #include "pixels/simd_target.h"
 
 #ifdef BMP_SIMD_X86
@@ -45,12 +46,7 @@ BMP_TARGET_SSSE3 void SwapRedBlueTo32Ssse3(uint8_t* dst, const uint8_t* src, uin
 // Four pixels a step: 16 bytes in, 12 or 16 out (16 written).
 BMP_TARGET_SSSE3 void Shuffle32Ssse3(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
     const uint32_t out = shuffle.outBytes;
-    int8_t control[16];
-    for (uint32_t k = 0; k < 16; ++k) control[k] = -1;
-    for (uint32_t p = 0; p < 4; ++p)
-        for (uint32_t k = 0; k < out; ++k)
-            control[p * out + k] = static_cast<int8_t>(4 * p + (shuffle.index[k] & 3u));
-    const __m128i order = Bytes(control);
+    const __m128i order = Shuffle32Order(shuffle);
     uint32_t i = 0;
     for (; uint64_t{i} * out + 16 <= uint64_t{count} * out; i += 4)
         Store(dst + uint64_t{i} * out, _mm_shuffle_epi8(Load(src + 4 * uint64_t{i}), order));

@@ -21,7 +21,7 @@ constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle
                               &Expand8Avx2,       &PackRgb555Ssse3,     &Fill24Ssse3,
                               &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3,
                               &PaletteEntriesSsse3};
-constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx512, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
+constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx512, &SwapRedBlueTo32Avx2, &Shuffle32Avx512,
                                 &Expand8Avx512,       &PackRgb555Ssse3,     &Fill24Ssse3,
                                 &Unpack16Avx2,        &Expand8To32Avx512,   &Fill24PairSsse3,
                                 &PaletteEntriesSsse3};
