@@ -236,7 +236,10 @@ struct Unpack16Step {
                                 12, 13, 14, -1, -1, -1, -1)),
           alpha(fields.components == 4) {}
 
-    BMP_TARGET_AVX2 void operator()(uint8_t* out, const uint8_t* in) const {
+    // `exact`: the 3-byte pixels' last piece is stored as 12 bytes, so that
+    // the step writes its 48 bytes and nothing past them.
+    template <bool exact = false>
+    BMP_TARGET_AVX2 void Run(uint8_t* out, const uint8_t* in) const {
         const __m256i pixels = Load32(in);
         const __m256i rg = _mm256_or_si256(Component(pixels, red), _mm256_slli_epi16(Component(pixels, green), 8));
         __m256i ba = Component(pixels, blue);
@@ -251,15 +254,24 @@ struct Unpack16Step {
             Store16(out, _mm256_castsi256_si128(low3));
             Store16(out + 12, _mm256_castsi256_si128(high3));
             Store16(out + 24, _mm256_extracti128_si256(low3, 1));
-            Store16(out + 36, _mm256_extracti128_si256(high3, 1));
+            const __m128i last = _mm256_extracti128_si256(high3, 1);
+            if (exact) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 36), last);
+                const int32_t end = _mm_extract_epi32(last, 2);
+                std::memcpy(out + 44, &end, sizeof end);
+            } else {
+                Store16(out + 36, last);
+            }
         }
     }
 };
 
 }  // namespace
 
-// Sixteen pixels a step; the last pixels of a row through the same step on
-// copies, so that no table is built for them.
+// Sixteen pixels a step. The last pixels of a row of 16 or more by a step
+// over its last 16, which stores again what the steps before stored; of a
+// shorter row, through the same step on copies, so that no table is built
+// for them.
 BMP_TARGET_AVX2 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks,
                                   uint32_t components) {
     const PixelFields fields = FieldsFor16(masks, components);
@@ -267,13 +279,19 @@ BMP_TARGET_AVX2 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t cou
     const size_t size = components, outBytes = size_t{count} * size, reach = step.alpha ? 64 : 52;
     const uint8_t* in = src;
     uint8_t* out = dst;
-    for (; static_cast<size_t>(out - dst) + reach <= outBytes; in += 32, out += 16 * size) step(out, in);
+    for (; static_cast<size_t>(out - dst) + reach <= outBytes; in += 32, out += 16 * size) step.Run(out, in);
+    if (count >= 16 && in != src + 2 * size_t{count}) {
+        // The steps stop up to 17 pixels before the end.
+        if (count - Done(in, src, 2) > 16) step.Run<true>(out, in);
+        step.Run<true>(dst + size * (count - 16), src + 2 * size_t{count - 16});
+        return;
+    }
     for (uint32_t left = count - Done(in, src, 2); left > 0;) {
         const uint32_t n = left < 16 ? left : 16;
         alignas(32) uint8_t pixels[32] = {};
         alignas(32) uint8_t bytes[64];
         std::memcpy(pixels, in, size_t{n} * 2);
-        step(bytes, pixels);
+        step.Run(bytes, pixels);
         std::memcpy(out, bytes, size_t{n} * size);
         in += size_t{n} * 2;
         out += size_t{n} * size;
