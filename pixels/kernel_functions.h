@@ -41,9 +41,11 @@ void SwapRedBlueTo32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Expand8To32Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
+void PackRgb555Avx2(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Unpack16Avx2(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
 
 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count);
+void PackRgb555Avx512(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);

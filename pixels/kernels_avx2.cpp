@@ -1,7 +1,7 @@
 // AVX2 kernels: 24-bit swaps ten pixels a step, 24-bit to 32-bit (one load a
 // step) and 32-bit shuffles eight a step, palette lookups by scalar loads
-// inserted into vectors (faster here than gathers), and 16-bit fields
-// sixteen pixels a step. Loops walk pointers and take two steps a turn where that pays.
+// inserted into vectors (faster here than gathers), and 16-bit fields and
+// 5-5-5 packing sixteen pixels a step. Loops walk pointers and take two steps a turn where that pays.
 // Loads and stores are unaligned and lie wholly inside the row's bytes; the
 // last pixels of a row are done by the SSSE3 or plain kernels, or, for
 // 24-bit to 32-bit and palette lookups to 32-bit, by a step over the row's
@@ -134,6 +134,36 @@ BMP_TARGET_AVX2 void Shuffle32Avx2(uint8_t* dst, const uint8_t* src, uint32_t co
         }
     }
     Shuffle32Ssse3(out, in, count - Done(in, src, 4), shuffle);
+}
+
+namespace {
+
+// Eight RGB pixels, four in each half (bytes 0-11 of 16 at p and at p + 12),
+// as 5-5-5 values: the first 8 bytes of each half.
+BMP_TARGET_AVX2 inline __m256i Pack555Eight(const uint8_t* p) {
+    // In each half: red and green of the four pixels as 16-bit lanes (red
+    // the high byte), then their blue as 16-bit lanes.
+    const __m256i order = _mm256_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 2, -1, 5, -1, 8, -1, 11, -1, 1, 0, 4, 3, 7, 6, 10,
+                                           9, 2, -1, 5, -1, 8, -1, 11, -1);
+    const __m256i x = _mm256_shuffle_epi8(LoadHalves(p, 12), order);
+    const __m256i red = _mm256_srli_epi16(_mm256_and_si256(x, _mm256_set1_epi16(static_cast<int16_t>(0xF800))), 1);
+    const __m256i green = _mm256_slli_epi16(_mm256_and_si256(x, _mm256_set1_epi16(0x00F8)), 2);
+    const __m256i blue = _mm256_srli_epi16(_mm256_srli_si256(x, 8), 3);
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+}  // namespace
+
+// Sixteen pixels a step: two groups of eight, whose halves' first 8 bytes
+// are put in order. Every load ends within the row.
+BMP_TARGET_AVX2 void PackRgb555Avx2(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    uint32_t i = 0;
+    for (; count - i >= 18; i += 16) {
+        const uint8_t* p = src + size_t{i} * 3;
+        const __m256i halves = _mm256_unpacklo_epi64(Pack555Eight(p), Pack555Eight(p + 24));
+        Store32(dst + size_t{i} * 2, _mm256_permute4x64_epi64(halves, 0xD8));
+    }
+    PackRgb555Ssse3(dst + size_t{i} * 2, src + size_t{i} * 3, count - i);
 }
 
 namespace {

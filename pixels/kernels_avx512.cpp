@@ -5,9 +5,10 @@
 // two steps of a row load and store under masks, which touch no byte
 // outside the row.
 // The kernels to 3-byte pixels (the 24-bit swap, 32-bit pixels to three
-// bytes) take 16 pixels a step by one byte permute. (The other kernels of
-// this level are the AVX2 ones: a 512-bit 24-bit to 32-bit kernel made
-// decodes no faster, whether or not its stores were aligned to cache lines.)
+// bytes) take 16 pixels a step by one byte permute, and the 5-5-5 packing 32
+// by two. (The other kernels of this level are the AVX2 ones: a 512-bit
+// 24-bit to 32-bit kernel made decodes no faster, whether or not its stores
+// were aligned to cache lines.)
 #include "pixels/kernel_functions.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -169,7 +170,52 @@ BMP_TARGET_AVX512 inline void PermuteTo3(uint8_t* dst, const uint8_t* src, uint3
     }
 }
 
+// For 32 RGB pixels (96 bytes: bytes 0-63 in one vector, 32-95 in the
+// other) into 16-bit lanes: red as the high byte and green as the low one,
+// and blue as the low byte (the high one masked to zero).
+constexpr int8_t PermuteIndexOf(int32_t byte) { return static_cast<int8_t>(byte < 64 ? byte : byte + 32); }
+constexpr PackOrder MakeRedGreen() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 64; ++k) order.byte[k] = PermuteIndexOf(k / 2 * 3 + (k % 2 == 0 ? 1 : 0));
+    return order;
+}
+constexpr PackOrder MakeBlue() {
+    PackOrder order{};
+    for (int32_t k = 0; k < 64; ++k) order.byte[k] = PermuteIndexOf(k / 2 * 3 + 2);
+    return order;
+}
+constexpr PackOrder kRedGreen = MakeRedGreen();
+constexpr PackOrder kBlue = MakeBlue();
+
+// 32 pixels' 5-5-5 values from their bytes 0-63 in `low` and 32-95 in `high`.
+BMP_TARGET_AVX512 inline __m512i Pack555(__m512i low, __m512i high) {
+    const __m512i redGreen = _mm512_permutex2var_epi8(low, _mm512_load_si512(kRedGreen.byte), high);
+    const __m512i blue =
+        _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low, _mm512_load_si512(kBlue.byte), high);
+    const __m512i red = _mm512_srli_epi16(_mm512_and_si512(redGreen, _mm512_set1_epi16(static_cast<int16_t>(0xF800))), 1);
+    const __m512i green = _mm512_slli_epi16(_mm512_and_si512(redGreen, _mm512_set1_epi16(0x00F8)), 2);
+    // red | green | blue
+    return _mm512_ternarylogic_epi32(red, green, _mm512_srli_epi16(blue, 3), 0xFE);
+}
+
 }  // namespace
+
+// 32 pixels a step by two two-vector byte permutes; the last steps load and
+// store under masks, which touch no byte outside the rows.
+BMP_TARGET_AVX512 void PackRgb555Avx512(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    uint32_t i = 0;
+    for (; count - i >= 32; i += 32) {
+        const uint8_t* p = src + size_t{i} * 3;
+        _mm512_storeu_si512(dst + size_t{i} * 2, Pack555(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 32)));
+    }
+    if (i < count) {
+        const uint32_t bytes = 3 * (count - i);
+        const uint8_t* p = src + size_t{i} * 3;
+        const __m512i low = _mm512_maskz_loadu_epi8(FirstBytes(bytes), p);
+        const __m512i high = _mm512_maskz_loadu_epi8(FirstBytes(bytes > 32 ? bytes - 32 : 0), p + 32);
+        _mm512_mask_storeu_epi8(dst + size_t{i} * 2, FirstBytes(2 * (count - i)), Pack555(low, high));
+    }
+}
 
 BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uint32_t count) {
     PermuteTo3<3>(dst, src, count, _mm512_load_si512(kSwapOrder.byte));

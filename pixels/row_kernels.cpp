@@ -18,11 +18,11 @@ constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuf
                                &Unpack16Plain,      &Expand8To32Plain,     &Fill24PairSsse3,
                                &PaletteEntriesSsse3};
 constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
-                              &Expand8Avx2,       &PackRgb555Ssse3,     &Fill24Ssse3,
+                              &Expand8Avx2,       &PackRgb555Avx2,      &Fill24Ssse3,
                               &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3,
                               &PaletteEntriesSsse3};
 constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx512, &SwapRedBlueTo32Avx2, &Shuffle32Avx512,
-                                &Expand8Avx512,       &PackRgb555Ssse3,     &Fill24Ssse3,
+                                &Expand8Avx512,       &PackRgb555Avx512,    &Fill24Ssse3,
                                 &Unpack16Avx2,        &Expand8To32Avx512,   &Fill24PairSsse3,
                                 &PaletteEntriesSsse3};
 #else
