@@ -192,10 +192,11 @@ BMP_TARGET_AVX512 inline __m512i Pack555(__m512i low, __m512i high) {
     const __m512i redGreen = _mm512_permutex2var_epi8(low, _mm512_load_si512(kRedGreen.byte), high);
     const __m512i blue =
         _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low, _mm512_load_si512(kBlue.byte), high);
-    const __m512i red = _mm512_srli_epi16(_mm512_and_si512(redGreen, _mm512_set1_epi16(static_cast<int16_t>(0xF800))), 1);
-    const __m512i green = _mm512_slli_epi16(_mm512_and_si512(redGreen, _mm512_set1_epi16(0x00F8)), 2);
-    // red | green | blue
-    return _mm512_ternarylogic_epi32(red, green, _mm512_srli_epi16(blue, 3), 0xFE);
+    const __m512i redBits = _mm512_and_si512(redGreen, _mm512_set1_epi16(static_cast<int16_t>(0xF800)));
+    const __m512i greenBits = _mm512_and_si512(redGreen, _mm512_set1_epi16(0x00F8));
+    // 0xFE: the OR of all three.
+    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(redBits, 1), _mm512_slli_epi16(greenBits, 2),
+                                     _mm512_srli_epi16(blue, 3), 0xFE);
 }
 
 }  // namespace
@@ -223,7 +224,7 @@ BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uin
 
 BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
     if (shuffle.outBytes != 3) {
-        // 4-byte pixels: as fast with 32-byte steps, which stores bound.
+        // 4-byte pixels: 32-byte steps are as fast, the stores setting the pace.
         Shuffle32Avx2(dst, src, count, shuffle);
         return;
     }
@@ -231,9 +232,9 @@ BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_
     // steps, since a row of a few hundred pixels takes only a few dozen.
     uint32_t index;
     std::memcpy(&index, shuffle.index, sizeof index);
+    const __m512i each = _mm512_set1_epi32(static_cast<int32_t>(index));
     const __m512i component =
-        _mm512_and_si512(_mm512_permutexvar_epi8(_mm512_load_si512(kComponentOf.byte), _mm512_set1_epi32(index)),
-                         _mm512_set1_epi8(3));
+        _mm512_and_si512(_mm512_permutexvar_epi8(_mm512_load_si512(kComponentOf.byte), each), _mm512_set1_epi8(3));
     PermuteTo3<4>(dst, src, count, _mm512_add_epi8(_mm512_load_si512(kPixelStart.byte), component));
 }
 
