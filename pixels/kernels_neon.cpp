@@ -225,8 +225,12 @@ void Unpack16Lanes(uint8_t* dst, const uint8_t* src, uint32_t count, const uint3
     for (uint32_t k = 0; k < components; ++k) fields[k] = MakeLaneField(masks[k]);
     uint32_t i = 0;
     for (; i + 16 <= count; i += 16) Unpack16Step(dst + size_t{components} * i, src + 2 * size_t{i}, fields);
-    if (i < count) {
-        // The last pixels by way of copies, so that nothing past the row is read or written.
+    if (i < count && count >= 16) {
+        // The last pixels by a step over the row's last 16, which stores
+        // again what the steps before stored.
+        Unpack16Step(dst + size_t{components} * (count - 16), src + 2 * size_t{count - 16}, fields);
+    } else if (i < count) {
+        // A row of fewer than 16 by way of copies, so that nothing past it is read or written.
         const uint32_t rest = count - i;
         uint8_t in[32] = {}, out[16 * components];
         std::memcpy(in, src + 2 * size_t{i}, 2 * size_t{rest});
