@@ -1,11 +1,12 @@
 // AVX2 kernels: 24-bit swaps ten pixels a step, 24-bit to 32-bit (one load a
 // step) and 32-bit shuffles eight a step, palette lookups by scalar loads
 // inserted into vectors (faster here than gathers), and 16-bit fields and
-// 5-5-5 packing sixteen pixels a step. Loops walk pointers and take two steps a turn where that pays.
-// Loads and stores are unaligned and lie wholly inside the row's bytes; the
-// last pixels of a row are done by the SSSE3 or plain kernels, or, for
-// 24-bit to 32-bit and palette lookups to 32-bit, by a step over the row's
-// last pixels that stores some again. No 256-bit value lives across a call.
+// 5-5-5 packing sixteen pixels a step. Loops walk pointers and take two
+// steps a turn where that pays. Loads and stores are unaligned and lie
+// wholly inside the row's bytes; the last pixels of a row are done by the
+// SSSE3 or plain kernels, or, for 24-bit to 32-bit, palette lookups to
+// 32-bit and 16-bit fields, by a step over the row's last pixels that stores
+// some again. No 256-bit value lives across a call.
 #include "pixels/kernel_functions.h"
 #include "pixels/shuffle_order.h"
 #include "pixels/simd_target.h"

@@ -108,8 +108,9 @@ PixelFields FieldsFor16(const uint32_t* masks, uint32_t components) {
 
 MaskSpanResult MaskSpan(uint32_t mask) {
     if (mask == 0) return {32, 0};
-    // Counted, not stepped through bit by bit: a row's kernel call reduces
-    // every mask, and on 640-pixel rows the bit loops cost 8 % of a decode.
+    // Counted rather than stepped through bit by bit: every row's kernel
+    // call reduces its masks, and on short rows a loop over the bits costs
+    // a noticeable share of the row.
     const int32_t shift = __builtin_ctz(mask);
     const uint32_t past = ~(mask >> shift);  // its lowest set bit ends the run
     return {shift, past == 0 ? 32 : __builtin_ctz(past)};
