@@ -22,9 +22,9 @@ static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes:
 
 // Past the last run's end, edges read as this, so that no run seems to fit.
 constexpr uint32_t kPastTheEnd = UINT32_MAX;
-// Edges read past the last run's end: the cut's search looks up to 15 on.
+// Edges read past the last run's end: the cut looks up to 15 on.
 constexpr uint32_t kSearchReach = 16;
-// Lanes up to this long need a search of only 7 on (three halvings).
+// Lanes up to this long need the cut to look only 7 on.
 constexpr uint32_t kShortSearchSteps = 160;
 // A greedy cut with lanes less than this much longer than the share never
 // fits in practice, so the search for the fewest blocks starts there.
@@ -40,8 +40,8 @@ constexpr bool SearchReaches(uint32_t reach, uint32_t longest) {
     return true;
 }
 static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps),
-              "a lane's runs past the sure ones are found by four halvings");
-static_assert(SearchReaches(kSearchReach / 2, kShortSearchSteps), "in short lanes, by three");
+              "a lane's runs past the sure ones are among the 15 the cut looks at");
+static_assert(SearchReaches(kSearchReach / 2, kShortSearchSteps), "in short lanes, among 7");
 
 // The runs of a stretch: run i covers pixels edges[i] .. edges[i + 1] of the
 // row, and edges holds kSearchReach entries of kPastTheEnd after the last.
@@ -52,23 +52,27 @@ struct Stretch {
 };
 
 // Cuts the stretch into lanes of at most `most` pixels (31 or more), each
-// taking runs in order while the next one fits, searching up to reach - 1
+// taking runs in order while the next one fits, looking at up to reach - 1
 // runs past the sure ones: firstRun[k] is lane k's first run, and
 // firstRun[kLanes] where the last lane ends. False where kLanes lanes do not
 // hold the stretch.
 template <uint32_t reach>
 bool CutWithReach(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
-    // Runs a lane surely holds; the rest are searched for.
+    // Runs a lane surely holds; the rest are looked for.
     const uint32_t surely = most / kLongestLaneRun;
     uint32_t i = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         firstRun[lane] = i;
         const uint32_t limit = stretch.edges[i] + most;
         uint32_t next = std::min(stretch.count, i + surely);
-        // Without branches: where the lane ends is all but random.
-        for (uint32_t half = reach / 2; half > 0; half /= 2)
-            next += stretch.edges[next + half] <= limit ? half : 0;
-        i = next;
+        // Without branches: where the lane ends is all but random. The runs
+        // that fit are counted (the edges rise), so that the compares are
+        // independent of each other, where a search's halvings wait each on
+        // the one before.
+        const uint32_t* candidates = stretch.edges + next + 1;
+        uint32_t fits = 0;
+        for (uint32_t h = 0; h + 1 < reach; ++h) fits += candidates[h] <= limit ? 1u : 0u;
+        i = next + fits;
     }
     firstRun[kLanes] = i;
     return i == stretch.count;
