@@ -70,17 +70,21 @@ BMP_TARGET_AVX512 inline Pixels64 Interleave(__m512i b0, __m512i b1, __m512i b2,
              _mm512_shuffle_i32x4(t2, t3, 0xDD)}};
 }
 
-// For 3-byte pixels: bytes 0-2 of each of 16 4-byte pixels, then 16 bytes
-// the stores leave out.
+// A byte permute's control, or a table of one byte for each of its output
+// bytes: byte k is byteOf(k) for the first `bytes`, 0 past them.
 struct PackOrder {
     alignas(64) int8_t byte[64];
 };
-constexpr PackOrder MakePackTo3() {
+template <typename ByteOf>
+constexpr PackOrder MakeOrder(int32_t bytes, ByteOf byteOf) {
     PackOrder order{};
-    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 4 + k % 3);
+    for (int32_t k = 0; k < bytes; ++k) order.byte[k] = static_cast<int8_t>(byteOf(k));
     return order;
 }
-constexpr PackOrder kPackTo3 = MakePackTo3();
+
+// For 3-byte pixels: bytes 0-2 of each of 16 4-byte pixels, then 16 bytes
+// the stores leave out.
+constexpr PackOrder kPackTo3 = MakeOrder(48, [](int32_t k) { return k / 3 * 4 + k % 3; });
 
 // The 4 parts (16 pixels each) of `components`-byte pixels for the 64
 // indices at src, of which the first `pixels` are loaded; for 3 each part's
@@ -130,27 +134,12 @@ BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, ui
 
 // The source byte of each output byte of 16 pixels of 3 bytes, red and blue
 // swapped.
-constexpr PackOrder MakeSwapOrder() {
-    PackOrder order{};
-    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 3 + 2 - k % 3);
-    return order;
-}
-constexpr PackOrder kSwapOrder = MakeSwapOrder();
+constexpr PackOrder kSwapOrder = MakeOrder(48, [](int32_t k) { return k / 3 * 3 + 2 - k % 3; });
 
 // For 16 pixels of 4 bytes into 3-byte pixels: the component of each output
 // byte, and the first byte of its pixel.
-constexpr PackOrder MakeComponentOf() {
-    PackOrder order{};
-    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k % 3);
-    return order;
-}
-constexpr PackOrder MakePixelStart() {
-    PackOrder order{};
-    for (int32_t k = 0; k < 48; ++k) order.byte[k] = static_cast<int8_t>(k / 3 * 4);
-    return order;
-}
-constexpr PackOrder kComponentOf = MakeComponentOf();
-constexpr PackOrder kPixelStart = MakePixelStart();
+constexpr PackOrder kComponentOf = MakeOrder(48, [](int32_t k) { return k % 3; });
+constexpr PackOrder kPixelStart = MakeOrder(48, [](int32_t k) { return k / 3 * 4; });
 
 // 16 pixels of `inBytes` bytes a step into 3-byte pixels by one byte
 // permute: plain loads and stores while 64 bytes lie within both rows (the
@@ -173,19 +162,9 @@ BMP_TARGET_AVX512 inline void PermuteTo3(uint8_t* dst, const uint8_t* src, uint3
 // For 32 RGB pixels (96 bytes: bytes 0-63 in one vector, 32-95 in the
 // other) into 16-bit lanes: red as the high byte and green as the low one,
 // and blue as the low byte (the high one masked to zero).
-constexpr int8_t PermuteIndexOf(int32_t byte) { return static_cast<int8_t>(byte < 64 ? byte : byte + 32); }
-constexpr PackOrder MakeRedGreen() {
-    PackOrder order{};
-    for (int32_t k = 0; k < 64; ++k) order.byte[k] = PermuteIndexOf(k / 2 * 3 + (k % 2 == 0 ? 1 : 0));
-    return order;
-}
-constexpr PackOrder MakeBlue() {
-    PackOrder order{};
-    for (int32_t k = 0; k < 64; ++k) order.byte[k] = PermuteIndexOf(k / 2 * 3 + 2);
-    return order;
-}
-constexpr PackOrder kRedGreen = MakeRedGreen();
-constexpr PackOrder kBlue = MakeBlue();
+constexpr int32_t PermuteIndexOf(int32_t byte) { return byte < 64 ? byte : byte + 32; }
+constexpr PackOrder kRedGreen = MakeOrder(64, [](int32_t k) { return PermuteIndexOf(k / 2 * 3 + 1 - k % 2); });
+constexpr PackOrder kBlue = MakeOrder(64, [](int32_t k) { return PermuteIndexOf(k / 2 * 3 + 2); });
 
 // 32 pixels' 5-5-5 values from their bytes 0-63 in `low` and 32-95 in `high`.
 BMP_TARGET_AVX512 inline __m512i Pack555(__m512i low, __m512i high) {

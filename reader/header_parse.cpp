@@ -112,7 +112,8 @@ void DecodePalette(const uint8_t* block, const ColorTablePlan& table, PaletteEnt
     }
     // 3-byte entries one at a time: the plain kernel reads an entry's first three bytes only.
     const auto plainEntries = KernelsFor(CpuLevel::kPlain).paletteEntries;
-    for (uint32_t i = 0; i < table.entries; ++i) plainEntries(out + size_t{8} * i, block + size_t{table.entryBytes} * i, 1);
+    for (uint32_t i = 0; i < table.entries; ++i)
+        plainEntries(out + size_t{8} * i, block + size_t{table.entryBytes} * i, 1);
 }
 
 }  // namespace
