@@ -47,109 +47,128 @@ constexpr StepPowers MakeStepPowers() {
 
 constexpr StepPowers kStepPowers = MakeStepPowers();
 
-void ApplyPower(const uint32_t (&rows)[DitherGenerator::kWords], std::array<uint32_t, DitherGenerator::kWords>& view) {
-    std::array<uint32_t, DitherGenerator::kWords> out{};
+using AdvancedSeeds = DitherGenerator::AdvancedSeeds;
+using Word = AdvancedSeeds::Word;
+constexpr uint32_t kLanes = AdvancedSeeds::kLanes;
+
+// Row k changed in both its copies.
+void XorInto(AdvancedSeeds& a, uint32_t k, const Word& value) {
+    a.words[k] ^= value;
+    a.words[k + DitherGenerator::kWords] ^= value;
+}
+void SetWord(AdvancedSeeds& a, uint32_t k, const Word& value) {
+    a.words[k] = value;
+    a.words[k + DitherGenerator::kWords] = value;
+}
+
+// The seed table seen from each lane's starting index, at index 0.
+void FromSeeds(AdvancedSeeds& a, uint32_t residue) {
     for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) {
-        uint32_t acc = 0;
-        for (uint32_t m = rows[i]; m != 0; m &= m - 1) acc ^= view[static_cast<uint32_t>(__builtin_ctz(m))];
-        out[i] = acc;
+        Word w;
+        for (uint32_t j = 0; j < kLanes; ++j) w[j] = kDitherSeeds[(4 * j + residue + i) & kMask];
+        SetWord(a, i, w);
     }
-    view = out;
+    a.index = 0;
+    a.residue = residue;
+    a.steps = 0;
+    a.valid = true;
 }
 
-// One step undone: the index moves back by one, and the words 17 and 23
-// places on from there are XORed with its word again, which the step left
-// as it was.
-void StepBack(std::array<uint32_t, DitherGenerator::kWords>& state, uint32_t& index) {
-    index = (index - 1) & kMask;
-    const uint32_t r = state[index];
-    state[(index + 17) & kMask] ^= r;
-    state[(index + 23) & kMask] ^= r;
+// One step of every lane: the words of the index are XORed into the words
+// 17 and 23 places on, and the index moves on by one.
+void StepOnce(AdvancedSeeds& a) {
+    const uint32_t k = a.index;
+    const Word r = a.words[k];
+    XorInto(a, (k + 17) & kMask, r);
+    XorInto(a, (k + 23) & kMask, r);
+    a.index = (k + 1) & kMask;
 }
 
-// The next 32 values of a generator whose words are `state` at `index`,
-// without stepping it: seen from the index (word k of the view is
-// state[index + k]), out[k] = view[k] ^ out[k - 17] ^ out[k - 23] (the terms
-// that exist), since draw k reads its word after draws k - 17 and k - 23
-// XORed theirs into it. Each word is read by itself: a wide load across the
-// word stores just made would wait for them.
-template <size_t k>
-void DrawnAt(const std::array<uint32_t, DitherGenerator::kWords>& state, uint32_t index,
-             std::array<uint32_t, DitherGenerator::kWords>& out) {
-    uint32_t r = state[(index + k) & kMask];
-    if constexpr (k >= 17) r ^= out[k - 17];
-    if constexpr (k >= 23) r ^= out[k - 23];
-    out[k] = r;
-}
-// Inlined wherever it is used: a call would pass the values through memory.
-template <size_t... k>
-__attribute__((always_inline)) inline void DrawnFrom(const std::array<uint32_t, DitherGenerator::kWords>& state,
-                                                     uint32_t index,
-                                                     std::array<uint32_t, DitherGenerator::kWords>& out,
-                                                     std::index_sequence<k...>) {
-    (DrawnAt<k>(state, index, out), ...);
+// One step undone: the index moves back by one, and its words are XORed
+// into the words 17 and 23 places on again, which the step left as they were.
+void StepBack(AdvancedSeeds& a) {
+    const uint32_t k = (a.index - 1) & kMask;
+    const Word r = a.words[k];
+    XorInto(a, (k + 17) & kMask, r);
+    XorInto(a, (k + 23) & kMask, r);
+    a.index = k;
 }
 
-// 32 steps at once of the words seen from their index: each word j is
-// XORed with the values of the two draws that reach it, out[j + 15] and
-// out[j + 9] (mod 32), and the index comes back to where it was.
-void StepBlock(std::array<uint32_t, DitherGenerator::kWords>& view) {
-    std::array<uint32_t, DitherGenerator::kWords> out;
-    DrawnFrom(view, 0, out, std::make_index_sequence<DitherGenerator::kWords>());
-    for (uint32_t j = 0; j < DitherGenerator::kWords; ++j) view[j] ^= out[(j + 15) & kMask] ^ out[(j + 9) & kMask];
+// The next 32 values from the view v (word k of the state from the index),
+// without stepping: draw k reads its word after draws k - 17 and k - 23
+// XORed theirs into it, and those (below 17) read their words untouched, so
+// out[k] = v[k] ^ v[k - 17] ^ v[k - 23] (the terms that exist).
+template <typename View, typename Out>
+void DrawFromView(const View& v, const Out& out) {
+    for (uint32_t k = 0; k < 17; ++k) out(k, v(k));
+    for (uint32_t k = 17; k < 23; ++k) out(k, v(k) ^ v(k - 17));
+    for (uint32_t k = 23; k < DitherGenerator::kWords; ++k) out(k, v(k) ^ v(k - 17) ^ v(k - 23));
+}
+
+// 32 steps of every lane at once: the view turns to index 0, and each word
+// i is XORed with the values of the two draws that reach it, out[i + 15]
+// and out[i + 9] (mod 32).
+void StepBlock(AdvancedSeeds& a) {
+    const Word* view = a.words + a.index;
+    Word out[DitherGenerator::kWords], next[DitherGenerator::kWords];
+    DrawFromView([view](uint32_t i) -> const Word& { return view[i]; },
+                 [&out](uint32_t k, const Word& value) { out[k] = value; });
+    for (uint32_t i = 0; i < DitherGenerator::kWords; ++i)
+        next[i] = view[i] ^ out[(i + 15) & kMask] ^ out[(i + 9) & kMask];
+    for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) SetWord(a, i, next[i]);
+    a.index = 0;
+}
+
+// `steps` steps by the powers of the step its bits name.
+void Jump(AdvancedSeeds& a, uint32_t steps) {
+    for (uint32_t p = 0; p < 32; ++p) {
+        if (((steps >> p) & 1u) == 0) continue;
+        const Word* view = a.words + a.index;
+        Word out[DitherGenerator::kWords];
+        for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) {
+            Word acc = {};
+            for (uint32_t m = kStepPowers.rows[p][i]; m != 0; m &= m - 1)
+                acc ^= view[static_cast<uint32_t>(__builtin_ctz(m))];
+            out[i] = acc;
+        }
+        for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) SetWord(a, i, out[i]);
+        a.index = 0;
+    }
+}
+
+void StepOn(AdvancedSeeds& a, uint32_t steps) {
+    for (; steps >= DitherGenerator::kWords; steps -= DitherGenerator::kWords) StepBlock(a);
+    for (; steps > 0; --steps) StepOnce(a);
+}
+
+// The lanes of `residue` moved to `to` steps: stepped back from where they
+// stand where that is near and no farther than from the seed table, else
+// stepped on (or jumped) from there or, where they stand past `to` or for
+// another residue, from the seed table.
+void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
+    const bool known = a.valid && a.residue == residue;
+    const bool back = known && to < a.steps;
+    if (back && a.steps - to <= kMaxSteppedBack && a.steps - to <= to) {
+        for (uint32_t n = to; n < a.steps; ++n) StepBack(a);
+    } else {
+        if (!known || back) FromSeeds(a, residue);
+        const uint32_t steps = to - a.steps;
+        if (steps <= kMaxSteppedOn)
+            StepOn(a, steps);
+        else
+            Jump(a, steps);
+    }
+    a.steps = to;
 }
 
 }  // namespace
 
-void DitherGenerator::StepOn(std::array<uint32_t, kWords>& state, uint32_t& index, uint32_t steps) {
-    // In a local: the stores to the words could otherwise alias it.
-    uint32_t at = index;
-    if (steps >= kWords) {
-        // Seen from index 0 the block's word positions are constants.
-        std::array<uint32_t, kWords> view;
-        for (uint32_t k = 0; k < kWords; ++k) view[k] = state[(at + k) & kMask];
-        state = view;
-        at = 0;
-        for (; steps >= kWords; steps -= kWords) StepBlock(state);
-    }
-    for (; steps > 0; --steps) Step(state, at);
-    index = at;
-}
-
-const DitherGenerator::Advanced& DitherGenerator::Advance(uint32_t startIndex, uint32_t steps) {
-    Advanced& known = cache_[startIndex];
-    const uint32_t fromKnown =
-        !known.valid ? UINT32_MAX : (steps >= known.steps ? steps - known.steps : known.steps - steps);
-    // In a local: the stores to the words could otherwise alias it.
-    uint32_t index = known.index;
-    const bool on = known.valid && steps >= known.steps;
-    if (fromKnown <= (on ? kMaxSteppedOn : kMaxSteppedBack) && fromKnown <= steps) {
-        if (on) {
-            StepOn(known.state, index, steps - known.steps);
-        } else {
-            for (uint32_t n = steps; n < known.steps; ++n) StepBack(known.state, index);
-        }
-    } else if (steps <= kMaxSteppedOn) {
-        for (uint32_t i = 0; i < kWords; ++i) known.state[i] = kDitherSeeds[i];
-        index = startIndex;
-        StepOn(known.state, index, steps);
-    } else {
-        std::array<uint32_t, kWords> view{};
-        for (uint32_t i = 0; i < kWords; ++i) view[i] = kDitherSeeds[(startIndex + i) & kMask];
-        for (uint32_t p = 0; p < 32; ++p)
-            if ((steps >> p) & 1u) ApplyPower(kStepPowers.rows[p], view);
-        known.state = view;
-        index = 0;
-    }
-    known.valid = true;
-    known.steps = steps;
-    known.index = index;
-    return known;
-}
-
 void DitherGenerator::SeedForRow(uint32_t rowIndex) {
-    const Advanced& known = Advance(index_, rowIndex);
-    DrawnFrom(known.state, known.index, state_, std::make_index_sequence<kWords>());
+    Advance(rowStarts_, index_ % 4, rowIndex);
+    // The lane's words, a row apart.
+    const uint32_t* column = reinterpret_cast<const uint32_t*>(rowStarts_.words + rowStarts_.index) + index_ / 4;
+    DrawFromView([column](uint32_t i) { return column[AdvancedSeeds::kLanes * i]; },
+                 [this](uint32_t k, uint32_t value) { state_[k] = value; });
     index_ = 0;
 }
 

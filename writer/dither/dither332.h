@@ -23,6 +23,23 @@ class DitherGenerator {
 public:
     static constexpr uint32_t kWords = 32;
 
+    // The seed table stepped from eight starting indices of one residue mod 4
+    // (lane j from 4 * j + residue), side by side, all by `steps` steps and at
+    // one index: seen from that index, word i of lane j is words[index + i][j].
+    // The words are held twice over (words[i + 32] is words[i]), so that every
+    // lane's 32 words from the index lie in consecutive rows. A row is one
+    // vector of the compiler's (plain code where the target has none), aligned
+    // no more than its words, so that no allocation needs to align it further.
+    struct AdvancedSeeds {
+        static constexpr uint32_t kLanes = 8;
+        typedef uint32_t Word __attribute__((vector_size(4 * kLanes), aligned(4)));
+        bool valid = false;
+        uint32_t residue = 0;
+        uint32_t steps = 0;
+        uint32_t index = 0;
+        Word words[2 * kWords] = {};
+    };
+
     // A generator as every image starts with it: index 0.
     DitherGenerator() = default;
     explicit DitherGenerator(uint32_t index) : index_(index & (kWords - 1)) {}
@@ -67,10 +84,14 @@ public:
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
     // values are drawn and become the state, with index 0. The cost does not
-    // grow with rowIndex: for each starting index the state last advanced
-    // from it is kept and stepped on (or back) in place to a nearby row
-    // index, a distant one is jumped to with precomputed powers of the step;
-    // the 32 values are then drawn from that state without changing it.
+    // grow with rowIndex: the seed table as advanced from each of the eight
+    // indices a row of runs leaves (multiples of 4, since a run takes four
+    // values) is kept, side by side, and stepped on or back together to the
+    // next row index; a distant one is jumped to with precomputed powers of
+    // the step. The 32 values are then drawn from the one the previous row's
+    // index picks, without changing it. Only single draws (Next) leave an
+    // index of another residue mod 4; the eight of that residue then take
+    // the place of those kept.
     void SeedForRow(uint32_t rowIndex);
 
     const std::array<uint32_t, kWords>& state() const { return state_; }
@@ -99,23 +120,9 @@ private:
         return r;
     }
 
-    // Advances the words at `index` by `steps` steps.
-    static void StepOn(std::array<uint32_t, kWords>& state, uint32_t& index, uint32_t steps);
-
-    // A state advanced from the seed table at one starting index.
-    struct Advanced {
-        bool valid = false;
-        uint32_t steps = 0;  // rowIndex it stands for
-        uint32_t index = 0;
-        std::array<uint32_t, kWords> state{};
-    };
-    // The cache entry of startIndex, advanced to `steps` steps in place.
-    const Advanced& Advance(uint32_t startIndex, uint32_t steps);
-
     std::array<uint32_t, kWords> state_{};
     uint32_t index_ = 0;
-    // For each starting index, the state last advanced from it.
-    std::array<Advanced, kWords> cache_{};
+    AdvancedSeeds rowStarts_;
 };
 
 // Writes `count` 3-3-2 indices to dst for `count` RGB pixels of src; rowIndex
