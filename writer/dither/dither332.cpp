@@ -74,23 +74,24 @@ void FromSeeds(AdvancedSeeds& a, uint32_t residue) {
     a.valid = true;
 }
 
-// One step of every lane: the words of the index are XORed into the words
-// 17 and 23 places on, and the index moves on by one.
-void StepOnce(AdvancedSeeds& a) {
-    const uint32_t k = a.index;
+// A step of every lane at row k: its words are XORed into the rows 17 and
+// 23 places on. The same XORs undo the step, which leaves row k as it was.
+void XorOnward(AdvancedSeeds& a, uint32_t k) {
     const Word r = a.words[k];
     XorInto(a, (k + 17) & kMask, r);
     XorInto(a, (k + 23) & kMask, r);
+}
+
+// The index in a local: the words' stores could otherwise alias it.
+void StepOnce(AdvancedSeeds& a) {
+    const uint32_t k = a.index;
+    XorOnward(a, k);
     a.index = (k + 1) & kMask;
 }
 
-// One step undone: the index moves back by one, and its words are XORed
-// into the words 17 and 23 places on again, which the step left as they were.
 void StepBack(AdvancedSeeds& a) {
     const uint32_t k = (a.index - 1) & kMask;
-    const Word r = a.words[k];
-    XorInto(a, (k + 17) & kMask, r);
-    XorInto(a, (k + 23) & kMask, r);
+    XorOnward(a, k);
     a.index = k;
 }
 
@@ -147,9 +148,10 @@ void StepOn(AdvancedSeeds& a, uint32_t steps) {
 // another residue, from the seed table.
 void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
     const bool known = a.valid && a.residue == residue;
-    const bool back = known && to < a.steps;
-    if (back && a.steps - to <= kMaxSteppedBack && a.steps - to <= to) {
-        for (uint32_t n = to; n < a.steps; ++n) StepBack(a);
+    const uint32_t from = a.steps;
+    const bool back = known && to < from;
+    if (back && from - to <= kMaxSteppedBack && from - to <= to) {
+        for (uint32_t n = to; n < from; ++n) StepBack(a);
     } else {
         if (!known || back) FromSeeds(a, residue);
         const uint32_t steps = to - a.steps;
