@@ -89,9 +89,9 @@ public:
     // values) is kept, side by side, and stepped on or back together to the
     // next row index; a distant one is jumped to with precomputed powers of
     // the step. The 32 values are then drawn from the one the previous row's
-    // index picks, without changing it. Only single draws (Next) leave an
-    // index of another residue mod 4; the eight of that residue then take
-    // the place of those kept.
+    // index picks, without changing it. Only single draws (Next), or a
+    // generator made at such an index, leave an index of another residue
+    // mod 4; the eight of that residue then take the place of those kept.
     void SeedForRow(uint32_t rowIndex);
 
     const std::array<uint32_t, kWords>& state() const { return state_; }
