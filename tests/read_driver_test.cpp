@@ -9,8 +9,8 @@
 #include "tests/support/module_fixture.h"
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 using fixtures::BmpFields;

@@ -14,8 +14,9 @@ constexpr uint32_t kDitherSeeds[DitherGenerator::kWords] = {
     0xB17055A4u, 0xF4A0EC34u, 0x92D09DC4u, 0x07580D54u, 0x2EF34AE0u, 0xD96F938Fu, 0x4B9410F3u, 0x19A0ECF4u,
 };
 
-// Beyond these distances from a known state, a jump is cheaper than
-// stepping: back a step at a time, or on in blocks of 32 steps.
+// Beyond these distances, starting again from the seed table is cheaper
+// than stepping back a step at a time, and jumping by the powers of the step
+// cheaper than stepping on in blocks of 32 steps.
 constexpr uint32_t kMaxSteppedBack = 512;
 constexpr uint32_t kMaxSteppedOn = 8192;
 
@@ -153,8 +154,9 @@ void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
     if (back && from - to <= kMaxSteppedBack && from - to <= to) {
         for (uint32_t n = to; n < from; ++n) StepBack(a);
     } else {
-        if (!known || back) FromSeeds(a, residue);
-        const uint32_t steps = to - a.steps;
+        const bool restart = !known || back;
+        if (restart) FromSeeds(a, residue);
+        const uint32_t steps = to - (restart ? 0 : from);
         if (steps <= kMaxSteppedOn)
             StepOn(a, steps);
         else
