@@ -229,7 +229,9 @@ TEST_CASE("RGB images written at 8 bits and RLE8, rows dithered in batches, hold
     refhost::Environment env(testing::TheModule());
     std::vector<int32_t> widths;
     for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
-    for (int32_t w : {100, 639, 640, 641, 2047, 2049}) widths.push_back(w);
+    // Rows up to half a pass of the lanes wide are dithered two or more together; wider ones alone.
+    const int32_t half = static_cast<int32_t>(bmp::kDitherPassPixels / 2);
+    for (int32_t w : {100, 639, 640, 641, 2047, 2049, half, half + 1}) widths.push_back(w);
     for (int32_t width : widths) {
         // One row, a few, and enough for several batches with a part one at the end.
         for (int32_t height : {1, 2, 7, 10000 / width + 3}) {

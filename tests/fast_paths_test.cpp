@@ -482,9 +482,10 @@ TEST_CASE("the dither gives the plain dither's indices and leaves the generator 
         bmp::DitherGenerator fast, plain;
         std::vector<uint32_t> widths = Widths();
         // Rows of about as many runs as lanes (a run a lane up to there, a cut
-        // beyond); wide rows: one stretch of lanes, then two and three, whose
-        // runs drawn in blocks reach from one stretch into the next.
-        for (uint32_t w : {300u, 640u, 700u, 760u, 4096u, 4097u, 12345u}) widths.push_back(w);
+        // beyond); wide rows: one pass of the lanes, then two and three, whose
+        // runs drawn in blocks reach from one pass into the next.
+        const uint32_t pass = bmp::kDitherPassPixels;
+        for (uint32_t w : {300u, 640u, 700u, 760u, pass, pass + 1, 2 * pass + pass / 2}) widths.push_back(w);
         for (uint32_t width : widths) {
             for (int32_t row : {0, 1, 31, 1000}) {
                 const Bytes source = DitherSource(state, width);
@@ -519,8 +520,8 @@ TEST_CASE("rows dithered together give each row's plain dither, and leave the ge
         std::vector<uint32_t> widths = Widths();
         for (uint32_t w : {100u, 639u, 640u, 641u, 2047u, 2049u}) widths.push_back(w);
         for (uint32_t width : widths) {
-            // One row, a few, and enough for one, two or more stretches of lanes.
-            for (uint32_t rows : {1u, 3u, (4000 + width) / (width + 1), (9000 + width) / (width + 1)}) {
+            // One row, a few, and enough for one, two or more passes of the lanes.
+            for (uint32_t rows : {1u, 3u, (9000 + width) / (width + 1), (25000 + width) / (width + 1)}) {
                 for (int32_t step : {-1, 1}) {
                     CAPTURE(width);
                     CAPTURE(rows);

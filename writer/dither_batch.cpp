@@ -6,10 +6,10 @@
 namespace bmp {
 namespace {
 
-// A batch holds as many whole rows as fit this many pixels: the lanes fill
-// best on about this many (measured: five rows of 640 pixels fill them
-// better than a row of 2560). Rows too wide for two to fit are not held.
-constexpr uint32_t kBatchPixels = 3200;
+// A batch holds as many whole rows as one pass of the dither's lanes takes,
+// so that narrower rows are dithered in passes as long as the widest rows
+// are. Rows too wide for two to fit are not held.
+constexpr uint32_t kBatchPixels = kDitherPassPixels;
 
 }  // namespace
 

@@ -134,6 +134,10 @@ void DitherRow(DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int
 void DitherRowAt(CpuLevel level, DitherGenerator& generator, uint8_t* dst, const uint8_t* src, int32_t count,
                  int32_t rowIndex);
 
+// The most pixels DitherRows dithers in one pass of its lanes. Rows batched
+// for it up to this many fill the lanes as well as a row this wide does.
+constexpr uint32_t kDitherPassPixels = 9600;
+
 // Dithers `rows` rows of `width` pixels, back to back at src, into dst (width
 // indices a row, back to back), row k being image row firstRow + k * rowStep:
 // the same indices, and the generator left at the same index, as DitherRow

@@ -53,6 +53,8 @@ struct DrawnTail {
 
 constexpr uint32_t kShortestRun = 16;
 constexpr uint32_t kLongestRun = 31;
+// The longest run RunDrawer hands out: a run with a row's tail merged in.
+constexpr uint32_t kLongestMergedRun = kLongestRun + kShortestRun - 1;
 
 class RunDrawer {
 public:
@@ -62,7 +64,7 @@ public:
     // run shorter than kShortestRun that another row follows is handed out
     // as part of the run before it, and kept apart as the tail: so every run
     // handed out is kShortestRun pixels or longer (the last row's last run
-    // aside), and no longer than kLongestRun + kShortestRun - 1.
+    // aside), and no longer than kLongestMergedRun.
     RunDrawer(DitherGenerator& generator, const DitherRowSpan& span, DrawBlockRuns drawBlock, bool mergeTails);
 
     bool done() const { return row_ + 1 >= span_.rows && rowAt_ >= span_.width; }

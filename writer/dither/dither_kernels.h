@@ -31,11 +31,12 @@ void DitherRunsPlain(DitherRun* runs, uint32_t count);
 struct DitherLanes {
     static constexpr uint32_t kLanes = 32;
     static constexpr uint32_t kBlockSteps = 16;
-    // A stretch covers this many pixels at most; its longest lane is then
-    // at most kMaxSteps long (see the cut in dither_lanes.cpp), a multiple
-    // of 32 so that a kernel's rows of lanes' steps stay aligned.
-    static constexpr uint32_t kMaxPixels = 4096 + 45;
-    static constexpr uint32_t kMaxSteps = 192;
+    // A stretch ends with the run that reaches kDitherPassPixels pixels, so
+    // it covers this many at most; its longest lane is then at most
+    // kMaxSteps long (see the cut in dither_lanes.cpp), a multiple of 32 so
+    // that a kernel's rows of lanes' steps stay aligned.
+    static constexpr uint32_t kMaxPixels = kDitherPassPixels + kLongestMergedRun - 1;
+    static constexpr uint32_t kMaxSteps = 352;
     static constexpr uint32_t kMaxBlocks = kMaxSteps / kBlockSteps;
 
     const uint8_t* src;  // the row's first RGB pixel

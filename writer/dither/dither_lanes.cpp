@@ -10,13 +10,9 @@ namespace {
 
 constexpr uint32_t kLanes = DitherLanes::kLanes;
 constexpr uint32_t kBlockSteps = DitherLanes::kBlockSteps;
-// The longest run a lane takes: a run with a row's short last run merged in.
-constexpr uint32_t kLongestLaneRun = kLongestRun + kShortestRun - 1;
-// A stretch ends with the run that reaches this many pixels.
-constexpr uint32_t kStretchPixels = DitherLanes::kMaxPixels - (kLongestLaneRun - 1);
 // Runs of a stretch: all 16 pixels or longer but the last row's last one.
 constexpr uint32_t kMaxStretchRuns = DitherLanes::kMaxPixels / kShortestRun + 1;
-static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes::kLanes + kLongestLaneRun - 1 <=
+static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes::kLanes + kLongestMergedRun - 1 <=
                   DitherLanes::kMaxSteps,
               "lanes of the share of a stretch and a run more hold every stretch");
 
@@ -30,13 +26,13 @@ constexpr uint32_t kShortSearchSteps = 160;
 // fits in practice, so the search for the fewest blocks starts there.
 constexpr uint32_t kLeastSlack = 8;
 
-// A lane of `most` pixels holds at least most / kLongestLaneRun runs (none
+// A lane of `most` pixels holds at least most / kLongestMergedRun runs (none
 // is longer), and at most (most - 1) / 16 + 1 (all but the last row's last
 // are 16 pixels or longer): fewer than `reach` more than the sure ones, for
 // every lane length up to `longest` a cut tries.
 constexpr bool SearchReaches(uint32_t reach, uint32_t longest) {
     for (uint32_t most = kLongestRun; most <= longest; ++most)
-        if ((most - 1) / kShortestRun + 1 - most / kLongestLaneRun >= reach) return false;
+        if ((most - 1) / kShortestRun + 1 - most / kLongestMergedRun >= reach) return false;
     return true;
 }
 static_assert(SearchReaches(kSearchReach, DitherLanes::kMaxSteps),
@@ -59,7 +55,7 @@ struct Stretch {
 template <uint32_t reach>
 bool CutWithReach(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 1]) {
     // Runs a lane surely holds; the rest are looked for.
-    const uint32_t surely = most / kLongestLaneRun;
+    const uint32_t surely = most / kLongestMergedRun;
     uint32_t i = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         firstRun[lane] = i;
@@ -87,7 +83,7 @@ bool CutAt(const Stretch& stretch, uint32_t most, uint32_t (&firstRun)[kLanes + 
 // in whole blocks, so the cut looks for the fewest blocks, from lanes long
 // enough for a run as drawn (one with a tail merged in may need a try more).
 // With lanes of (total / kLanes, rounded up)
-// + kLongestLaneRun - 1 pixels, every lane but the last is filled to more
+// + kLongestMergedRun - 1 pixels, every lane but the last is filled to more
 // than the share (its next run did not fit), so kLanes lanes always hold
 // the stretch there: no lane is longer than DitherLanes::kMaxSteps.
 // A stretch of no more runs than lanes (a narrow row alone) takes one run a lane,
@@ -103,7 +99,7 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     } else {
         const uint32_t total = stretch.edges[stretch.count] - stretch.edges[0];
         const uint32_t share = (total + kLanes - 1) / kLanes;
-        const uint32_t enough = share + kLongestLaneRun - 1;
+        const uint32_t enough = share + kLongestMergedRun - 1;
         blocks = (std::max(share + kLeastSlack, kLongestRun) + kBlockSteps - 1) / kBlockSteps;
         while (kBlockSteps * blocks < enough && !CutAt(stretch, kBlockSteps * blocks, firstRun)) ++blocks;
         if (kBlockSteps * blocks >= enough) CutAt(stretch, kBlockSteps * blocks, firstRun);
@@ -140,14 +136,19 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
 // Dithers the tails that lie before `end`, over what the lanes left in their
 // pixels, and returns how many of the `count` are left, moved to the front.
 uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* dst, const uint8_t* src) {
-    DitherRun runs[kMaxStretchRuns + kBlockRuns];
+    // A few at a time: a stretch of the narrowest rows has hundreds of tails.
+    constexpr uint32_t kTailsAtOnce = 32;
     uint32_t done = 0;
-    for (; done < count && tails[done].start < end; ++done) {
-        const DrawnTail& tail = tails[done];
-        runs[done] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
-                               tail.run.red,                 tail.run.green,    tail.run.blue};
+    while (done < count && tails[done].start < end) {
+        DitherRun runs[kTailsAtOnce];
+        uint32_t made = 0;
+        for (; made < kTailsAtOnce && done < count && tails[done].start < end; ++made, ++done) {
+            const DrawnTail& tail = tails[done];
+            runs[made] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
+                                   tail.run.red,                 tail.run.green,    tail.run.blue};
+        }
+        DitherRunsPlain(runs, made);
     }
-    DitherRunsPlain(runs, done);
     std::memmove(tails, tails + done, sizeof tails[0] * (count - done));
     return count - done;
 }
@@ -156,7 +157,7 @@ uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* ds
 
 void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, const uint8_t* src, uint32_t pixels) {
     // Stretches of about equal length.
-    const uint32_t stretches = (pixels + kStretchPixels - 1) / kStretchPixels;
+    const uint32_t stretches = (pixels + kDitherPassPixels - 1) / kDitherPassPixels;
     const uint32_t share = (pixels + stretches - 1) / stretches;
     DitherLanes lanes;
     lanes.src = src;
