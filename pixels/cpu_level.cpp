@@ -23,7 +23,8 @@ bool CpuSupports(CpuLevel level) {
         case CpuLevel::kAvx512:
             // The check includes the system's saving of the 512-bit registers.
             return CpuSupports(CpuLevel::kAvx2) && __builtin_cpu_supports("avx512f") != 0 &&
-                   __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
+                   __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+                   __builtin_cpu_supports("avx512vbmi") != 0;
 #endif
 #if defined(__aarch64__)
         case CpuLevel::kNeon:

@@ -5,7 +5,7 @@
 
 namespace bmp {
 
-// kSsse3, kAvx2 and kAvx512 (AVX-512 F, BW and VBMI, with AVX2) on x86,
+// kSsse3, kAvx2 and kAvx512 (AVX-512 F, BW, VL and VBMI, with AVX2) on x86,
 // kNeon (Advanced SIMD) on ARM64. Each x86 level includes the ones before it.
 enum class CpuLevel { kPlain, kSsse3, kAvx2, kNeon, kAvx512 };
 

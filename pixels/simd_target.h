@@ -14,7 +14,7 @@
 #endif
 #define BMP_TARGET_SSSE3 __attribute__((target("ssse3"))) BMP_ALIGN_STACK
 #define BMP_TARGET_AVX2 __attribute__((target("avx2"))) BMP_ALIGN_STACK
-#define BMP_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) BMP_ALIGN_STACK
+#define BMP_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) BMP_ALIGN_STACK
 #endif
 
 // The kernels take the bytes of 16- and 32-bit values in little-endian order.

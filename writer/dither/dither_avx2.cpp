@@ -23,6 +23,10 @@
 
 #include <cstring>
 
+// The kernel and its helpers are inlined into one entry point per level, so
+// that each is compiled for its level's registers as a whole.
+#define BMP_ALWAYS_INLINE inline __attribute__((always_inline))
+
 namespace bmp {
 namespace {
 
@@ -34,7 +38,7 @@ constexpr uint32_t kBlockBytes = 3 * kSteps;  // RGB bytes of one lane's block
 // One stage of the transpose: rows i and i + 8 interleaved by elements of
 // `bits` bits, low halves then high halves.
 template <int bits>
-BMP_TARGET_AVX2 inline void InterleaveStage(const __m256i (&in)[kHalf], __m256i (&out)[kHalf]) {
+BMP_TARGET_AVX2 BMP_ALWAYS_INLINE void InterleaveStage(const __m256i (&in)[kHalf], __m256i (&out)[kHalf]) {
     for (uint32_t i = 0; i < kHalf / 2; ++i) {
         const __m256i a = in[i], b = in[i + kHalf / 2];
         if constexpr (bits == 8) {
@@ -55,7 +59,7 @@ BMP_TARGET_AVX2 inline void InterleaveStage(const __m256i (&in)[kHalf], __m256i 
 
 // In each 128-bit half, 16 rows of 16 bytes become 16 columns: byte p of
 // rows[c] afterwards is byte c of row kBitReversed[p] before.
-BMP_TARGET_AVX2 inline void Transpose16(__m256i (&rows)[kHalf]) {
+BMP_TARGET_AVX2 BMP_ALWAYS_INLINE void Transpose16(__m256i (&rows)[kHalf]) {
     __m256i t[kHalf];
     InterleaveStage<8>(rows, t);
     InterleaveStage<16>(t, rows);
@@ -65,7 +69,7 @@ BMP_TARGET_AVX2 inline void Transpose16(__m256i (&rows)[kHalf]) {
 
 // The level table for a quantised index read from the biased clamped sum
 // (index ^ flip): the level, biased by 128 too.
-BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
+BMP_TARGET_AVX2 BMP_ALWAYS_INLINE __m256i LevelTable(bool twoBits) {
     alignas(16) uint8_t table[16] = {};
     const uint32_t flip = twoBits ? 2 : 4;
     for (uint32_t i = 0; i < (twoBits ? 4u : 8u); ++i)
@@ -76,7 +80,7 @@ BMP_TARGET_AVX2 inline __m256i LevelTable(bool twoBits) {
 // Copies a lane's indices out, exactly: in pieces of 32, 16, 8 or 4 bytes,
 // the last one ending at the lane's end (overlapping the one before), so
 // that a short lane costs a few stores and not a store a byte.
-BMP_TARGET_AVX2 inline void CopyOut(uint8_t* dst, const uint8_t* staged, uint32_t count) {
+BMP_TARGET_AVX2 BMP_ALWAYS_INLINE void CopyOut(uint8_t* dst, const uint8_t* staged, uint32_t count) {
     if (count >= 2 * kSteps) {
         for (uint32_t i = 0; i + 2 * kSteps < count; i += 2 * kSteps)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
@@ -99,9 +103,7 @@ BMP_TARGET_AVX2 inline void CopyOut(uint8_t* dst, const uint8_t* staged, uint32_
     }
 }
 
-}  // namespace
-
-BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
+BMP_TARGET_AVX2 BMP_ALWAYS_INLINE void DitherLanesWith(const DitherLanes& lanes) {
     const uint32_t blocks = (lanes.steps + kSteps - 1) / kSteps;
     const LaneSources sources(lanes, kSteps * blocks);
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
@@ -162,6 +164,13 @@ BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) {
     }
     for (uint32_t k = 0; k < kLanes; ++k) CopyOut(lanes.dst + lanes.start[k], staged[k], lanes.length[k]);
 }
+
+}  // namespace
+
+// The same instructions at both levels: where AVX-512 is there, its 32
+// vector registers hold the transposes with fewer spills to the stack.
+BMP_TARGET_AVX2 void DitherLanesAvx2(const DitherLanes& lanes) { DitherLanesWith(lanes); }
+BMP_TARGET_AVX512 void DitherLanesAvx512(const DitherLanes& lanes) { DitherLanesWith(lanes); }
 
 }  // namespace bmp
 

@@ -61,6 +61,7 @@ using DitherLanesKernel = void (*)(const DitherLanes& lanes);
 
 #if defined(__i386__) || defined(__x86_64__)
 void DitherLanesAvx2(const DitherLanes& lanes);
+void DitherLanesAvx512(const DitherLanes& lanes);
 #endif
 #ifdef BMP_SIMD_NEON
 void DitherLanesNeon(const DitherLanes& lanes);

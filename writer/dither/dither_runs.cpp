@@ -114,7 +114,8 @@ void DitherRunsPlain(DitherRun* runs, uint32_t count) {
 
 DitherKernels DitherKernelsFor(CpuLevel level) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (level == CpuLevel::kAvx2 || level == CpuLevel::kAvx512) return {&DrawBlockRunsAvx2, &DitherLanesAvx2};
+    if (level == CpuLevel::kAvx512) return {&DrawBlockRunsAvx2, &DitherLanesAvx512};
+    if (level == CpuLevel::kAvx2) return {&DrawBlockRunsAvx2, &DitherLanesAvx2};
 #endif
 #ifdef BMP_SIMD_NEON
     if (level == CpuLevel::kNeon) return {&DrawBlockRunsNeon, &DitherLanesNeon};
