@@ -62,6 +62,13 @@ void SetWord(AdvancedSeeds& a, uint32_t k, const Word& value) {
     a.words[k + DitherGenerator::kWords] = value;
 }
 
+// The words replaced by a view of them taken from the index (word i of
+// the view is words[index + i]), which then stands at index 0.
+void SetView(AdvancedSeeds& a, const Word (&view)[DitherGenerator::kWords]) {
+    for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) SetWord(a, i, view[i]);
+    a.index = 0;
+}
+
 // The seed table seen from each lane's starting index, at index 0.
 void FromSeeds(AdvancedSeeds& a, uint32_t residue) {
     for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) {
@@ -117,8 +124,7 @@ void StepBlock(AdvancedSeeds& a) {
                  [&out](uint32_t k, const Word& value) { out[k] = value; });
     for (uint32_t i = 0; i < DitherGenerator::kWords; ++i)
         next[i] = view[i] ^ out[(i + 15) & kMask] ^ out[(i + 9) & kMask];
-    for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) SetWord(a, i, next[i]);
-    a.index = 0;
+    SetView(a, next);
 }
 
 // `steps` steps by the powers of the step its bits name.
@@ -133,8 +139,7 @@ void Jump(AdvancedSeeds& a, uint32_t steps) {
                 acc ^= view[static_cast<uint32_t>(__builtin_ctz(m))];
             out[i] = acc;
         }
-        for (uint32_t i = 0; i < DitherGenerator::kWords; ++i) SetWord(a, i, out[i]);
-        a.index = 0;
+        SetView(a, out);
     }
 }
 
