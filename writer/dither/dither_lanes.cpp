@@ -136,16 +136,17 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
 // Dithers the tails that lie before `end`, over what the lanes left in their
 // pixels, and returns how many of the `count` are left, moved to the front.
 uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* dst, const uint8_t* src) {
+    uint32_t done = 0;
+    while (done < count && tails[done].start < end) ++done;
     // A few at a time: a stretch of the narrowest rows has hundreds of tails.
     constexpr uint32_t kTailsAtOnce = 32;
-    uint32_t done = 0;
-    while (done < count && tails[done].start < end) {
+    for (uint32_t first = 0; first < done; first += kTailsAtOnce) {
+        const uint32_t made = std::min(done - first, kTailsAtOnce);
         DitherRun runs[kTailsAtOnce];
-        uint32_t made = 0;
-        for (; made < kTailsAtOnce && done < count && tails[done].start < end; ++made, ++done) {
-            const DrawnTail& tail = tails[done];
-            runs[made] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
-                                   tail.run.red,                 tail.run.green,    tail.run.blue};
+        for (uint32_t k = 0; k < made; ++k) {
+            const DrawnTail& tail = tails[first + k];
+            runs[k] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
+                                tail.run.red,                 tail.run.green,    tail.run.blue};
         }
         DitherRunsPlain(runs, made);
     }
