@@ -16,6 +16,10 @@ static_assert((DitherLanes::kMaxPixels + DitherLanes::kLanes - 1) / DitherLanes:
                   DitherLanes::kMaxSteps,
               "lanes of the share of a stretch and a run more hold every stretch");
 
+// Lines that the RGB pixels of a block of runs touch at most (a row's tail
+// merged in aside).
+constexpr uint32_t kDrawnLines = (3 * kBlockRuns * kLongestRun + kCacheLine - 1) / kCacheLine + 1;
+
 // Past the last run's end, edges read as this, so that no run seems to fit.
 constexpr uint32_t kPastTheEnd = UINT32_MAX;
 // Edges read past the last run's end: the cut looks up to 15 on.
@@ -180,8 +184,7 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
             if (draw.tail().run.length > 0) tails[heldTails++] = draw.tail();
             // The pixels of the runs just drawn, which the kernel reads only
             // once the whole stretch is drawn and cut: they stream in meanwhile.
-            PrefetchLines(reinterpret_cast<uintptr_t>(src + 3 * size_t{from}),
-                          reinterpret_cast<uintptr_t>(src + 3 * size_t{draw.at()}));
+            PrefetchLinesFrom<kDrawnLines>(reinterpret_cast<uintptr_t>(src + 3 * size_t{from}));
         }
         // The stretch ends with the first run to reach the share.
         uint32_t taken = held;
