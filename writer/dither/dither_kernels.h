@@ -48,9 +48,10 @@ struct DitherLanes {
     // For each block of kBlockSteps steps: the step within it at which the
     // lane's next run starts, or -1 (runs are 16 pixels or longer, so at most
     // one starts in a block), and that run's red, green and blue offsets. A
-    // row's short last run that another row follows is no run of a lane: the
-    // run before it goes on over its pixels, which are dithered again after
-    // the kernel (see RunDrawer).
+    // row's short last run that another row follows is merged into the run
+    // before it (see RunDrawer): it starts in the lane only where no other
+    // run starts in its block, and is otherwise dithered again after the
+    // kernel.
     int8_t resetStep[kMaxBlocks][kLanes];
     int8_t resetError[kMaxBlocks][3][kLanes];
 };

@@ -137,25 +137,65 @@ void CutIntoLanes(const Stretch& stretch, DitherLanes& lanes) {
     lanes.steps = steps;
 }
 
-// Dithers the tails that lie before `end`, over what the lanes left in their
-// pixels, and returns how many of the `count` are left, moved to the front.
-uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t end, uint8_t* dst, const uint8_t* src) {
-    uint32_t done = 0;
-    while (done < count && tails[done].start < end) ++done;
+// Starts in their lanes the first `count` tails that can start there as runs
+// of their own, and marks them done (length 0): those that start in a block
+// of their lane where no other run does. The run a tail is merged into starts
+// 16 steps or more before it, in an earlier block; the next run, unless the
+// lane ends with the tail, may start in the tail's block, and then the tail
+// is dithered again after the kernel.
+void StartTailsInLanes(DrawnTail* tails, uint32_t count, DitherLanes& lanes) {
+    uint32_t used = 0;
+    for (uint32_t l = 0; l < kLanes; ++l) used += lanes.length[l] > 0 ? 1u : 0u;
+    for (uint32_t k = 0; k < count; ++k) {
+        DrawnTail& tail = tails[k];
+        // Its lane: the last of those that hold runs (the first `used`,
+        // starting further along the row one after another) to start by it.
+        uint32_t lane = 0;
+        for (uint32_t half = kLanes / 2; half > 0; half /= 2)
+            lane += lane + half < used && lanes.start[lane + half] <= tail.start ? half : 0u;
+        const uint32_t step = tail.start - lanes.start[lane];
+        const uint32_t end = step + tail.run.length;
+        // Without branches: which tails fit is all but random.
+        const bool fits = end == lanes.length[lane] || end / kBlockSteps != step / kBlockSteps;
+        const size_t block = step / kBlockSteps;
+        int8_t& resetStep = lanes.resetStep[block][lane];
+        resetStep = fits ? static_cast<int8_t>(step % kBlockSteps) : resetStep;
+        const int8_t errors[3] = {tail.run.red, tail.run.green, tail.run.blue};
+        for (uint32_t c = 0; c < 3; ++c) {
+            int8_t& resetError = lanes.resetError[block][c][lane];
+            resetError = fits ? errors[c] : resetError;
+        }
+        tail.run.length = fits ? uint8_t{0} : tail.run.length;
+    }
+}
+
+// How many of the `count` tails lie before `end`.
+uint32_t TailsBefore(const DrawnTail* tails, uint32_t count, uint32_t end) {
+    uint32_t due = 0;
+    while (due < count && tails[due].start < end) ++due;
+    return due;
+}
+
+// Dithers the first `due` tails of `count` that are not done, over what the
+// lanes left in their pixels, and returns how many are left, moved to the
+// front.
+uint32_t DitherTails(DrawnTail* tails, uint32_t count, uint32_t due, uint8_t* dst, const uint8_t* src) {
     // A few at a time: a stretch of the narrowest rows has hundreds of tails.
     constexpr uint32_t kTailsAtOnce = 32;
-    for (uint32_t first = 0; first < done; first += kTailsAtOnce) {
-        const uint32_t made = std::min(done - first, kTailsAtOnce);
+    for (uint32_t first = 0; first < due; first += kTailsAtOnce) {
+        const uint32_t last = std::min(due, first + kTailsAtOnce);
         DitherRun runs[kTailsAtOnce];
-        for (uint32_t k = 0; k < made; ++k) {
-            const DrawnTail& tail = tails[first + k];
-            runs[k] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
-                                tail.run.red,                 tail.run.green,    tail.run.blue};
+        uint32_t made = 0;
+        for (uint32_t k = first; k < last; ++k) {
+            const DrawnTail& tail = tails[k];
+            runs[made] = DitherRun{src + 3 * size_t{tail.start}, dst + tail.start, tail.run.length,
+                                   tail.run.red,                 tail.run.green,    tail.run.blue};
+            made += tail.run.length > 0 ? 1u : 0u;
         }
         DitherRunsPlain(runs, made);
     }
-    std::memmove(tails, tails + done, sizeof tails[0] * (count - done));
-    return count - done;
+    std::memmove(tails, tails + due, sizeof tails[0] * (count - due));
+    return count - due;
 }
 
 }  // namespace
@@ -193,8 +233,10 @@ void DitherInLanes(DitherLanesKernel kernel, RunDrawer& draw, uint8_t* dst, cons
         std::memcpy(past, edges + taken + 1, sizeof past);
         std::fill(edges + taken + 1, edges + taken + 1 + kSearchReach, kPastTheEnd);
         CutIntoLanes(Stretch{runs, edges, taken}, lanes);
+        const uint32_t dueTails = TailsBefore(tails, heldTails, edges[taken]);
+        StartTailsInLanes(tails, dueTails, lanes);
         kernel(lanes);
-        heldTails = DitherTails(tails, heldTails, edges[taken], dst, src);
+        heldTails = DitherTails(tails, heldTails, dueTails, dst, src);
         std::memcpy(edges + taken + 1, past, sizeof past);
         held -= taken;
         std::memmove(runs, runs + taken, sizeof runs[0] * held);

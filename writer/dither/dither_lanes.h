@@ -1,6 +1,7 @@
 // Rows dithered by a lane kernel: their runs drawn in stretches of at most
 // DitherLanes::kMaxPixels pixels, each stretch cut into lanes, and the
-// rows' short last runs merged into lanes dithered again on their own.
+// rows' short last runs merged into lanes started where they fit, or else
+// dithered again on their own.
 #pragma once
 
 #include "writer/dither/dither_draw.h"
