@@ -1,9 +1,12 @@
 // The index kernels with AVX-512 byte permutes: 64 indices a step, each
 // output byte looked up in its palette plane (256 bytes, four vectors) by
 // two two-vector permutes, one for the indices below 128 and one for the
-// rest, and the planes' bytes then interleaved into pixels. The last one or
-// two steps of a row load and store under masks, which touch no byte
-// outside the row.
+// rest. The planes' bytes are then put together into pixels: 4-byte ones by
+// unpacks, 3-byte ones by one permute of the first two planes' bytes and one
+// of the third's for each 64 output bytes (by unpacks to 4 bytes and a
+// permute down to 3, the kernel's decodes took 15-25 % longer; 4-byte pixels
+// by permutes took longer than by unpacks). The last step of a row loads and
+// stores under masks, which touch no byte outside the row.
 // The kernels to 3-byte pixels (the 24-bit swap, 32-bit pixels to three
 // bytes) take 16 pixels a step by one byte permute, and the 5-5-5 packing 32
 // by two. (The other kernels of this level are the AVX2 ones: a 512-bit
@@ -51,13 +54,14 @@ inline __mmask64 FirstBytes(uint32_t bytes) {
     return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
 }
 
-// 64 pixels of 4 bytes from the planes' bytes, 16 pixels a vector, in order.
-// The unpacks work within 128-bit lanes: lane L of q0 holds pixels 16L to
-// 16L + 3, of q1 the next four, and so on; the lane shuffles put them back.
+// The output bytes of 64 pixels, 64 a vector, in order: 3 or 4 vectors.
 struct Pixels64 {
     __m512i part[4];
 };
 
+// 64 pixels of 4 bytes from the planes' bytes, 16 pixels a vector. The
+// unpacks work within 128-bit lanes: lane L of q0 holds pixels 16L to
+// 16L + 3, of q1 the next four, and so on; the lane shuffles put them back.
 BMP_TARGET_AVX512 inline Pixels64 Interleave(__m512i b0, __m512i b1, __m512i b2, __m512i b3) {
     const __m512i low01 = _mm512_unpacklo_epi8(b0, b1), high01 = _mm512_unpackhi_epi8(b0, b1);
     const __m512i low23 = _mm512_unpacklo_epi8(b2, b3), high23 = _mm512_unpackhi_epi8(b2, b3);
@@ -82,53 +86,68 @@ constexpr PackOrder MakeOrder(int32_t bytes, ByteOf byteOf) {
     return order;
 }
 
-// For 3-byte pixels: bytes 0-2 of each of 16 4-byte pixels, then 16 bytes
-// the stores leave out.
-constexpr PackOrder kPackTo3 = MakeOrder(48, [](int32_t k) { return k / 3 * 4 + k % 3; });
+// Where each byte of vector p of 64 pixels of 3 bytes (output bytes 64p to
+// 64p + 63) comes from: the first two planes' bytes side by side (0-63 the
+// first's, 64-127 the second's), or the third's; and which take the third.
+struct ThreeBytePixels {
+    PackOrder fromFirstTwo[3];
+    PackOrder fromThird[3];
+    uint64_t third[3];
+};
 
-// The 4 parts (16 pixels each) of `components`-byte pixels for the 64
-// indices at src, of which the first `pixels` are loaded; for 3 each part's
-// first 48 bytes are its pixels.
+constexpr ThreeBytePixels MakeThreeBytePixels() {
+    ThreeBytePixels orders{};
+    for (int32_t p = 0; p < 3; ++p) {
+        orders.fromFirstTwo[p] = MakeOrder(64, [p](int32_t k) {
+            const int32_t byte = 64 * p + k;
+            return byte % 3 < 2 ? byte / 3 + 64 * (byte % 3) : 0;
+        });
+        orders.fromThird[p] = MakeOrder(64, [p](int32_t k) { return (64 * p + k) / 3; });
+        for (int32_t k = 0; k < 64; ++k) orders.third[p] |= uint64_t{(64 * p + k) % 3 == 2} << k;
+    }
+    return orders;
+}
+
+constexpr ThreeBytePixels kThreeBytePixels = MakeThreeBytePixels();
+
+// The output bytes of `components`-byte pixels for the 64 indices at src, of
+// which the first `pixels` are loaded.
 template <uint32_t components>
 BMP_TARGET_AVX512 inline Pixels64 ColoursOf(const uint8_t* src, uint32_t pixels, const PalettePlanes& planes) {
     const __m512i indices = _mm512_maskz_loadu_epi8(FirstBytes(pixels), src);
     const __mmask64 high = _mm512_movepi8_mask(indices);
-    const __m512i b3 = components == 4 ? LookUp(planes.byte[3], indices, high) : _mm512_setzero_si512();
-    Pixels64 out = Interleave(LookUp(planes.byte[0], indices, high), LookUp(planes.byte[1], indices, high),
-                              LookUp(planes.byte[2], indices, high), b3);
-    if (components == 3) {
-        const __m512i pack = _mm512_load_si512(kPackTo3.byte);
-        for (__m512i& part : out.part) part = _mm512_permutexvar_epi8(pack, part);
+    const __m512i b0 = LookUp(planes.byte[0], indices, high), b1 = LookUp(planes.byte[1], indices, high);
+    const __m512i b2 = LookUp(planes.byte[2], indices, high);
+    if (components == 4) return Interleave(b0, b1, b2, LookUp(planes.byte[3], indices, high));
+    Pixels64 out;
+    for (uint32_t p = 0; p < 3; ++p) {
+        const ThreeBytePixels& orders = kThreeBytePixels;
+        const __m512i firstTwo = _mm512_permutex2var_epi8(b0, _mm512_load_si512(orders.fromFirstTwo[p].byte), b1);
+        out.part[p] =
+            _mm512_mask_permutexvar_epi8(firstTwo, orders.third[p], _mm512_load_si512(orders.fromThird[p].byte), b2);
     }
     return out;
 }
 
-// Whole steps of 64 indices with plain stores while the row goes on far
-// enough past them (for 3-byte pixels a part's store reaches 16 bytes past
-// its pixels, which the next store overwrites), then the rest in steps
+// Whole steps of 64 indices with plain stores, then the rest in a step
 // under masks.
 template <uint32_t components>
 BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count,
                                             const PaletteTable& palette) {
     PalettePlanes planes;
     for (uint32_t k = 0; k < components; ++k) planes.byte[k] = PlaneOf(palette.planes[k]);
-    constexpr uint32_t kPartBytes = 16 * components;
-    constexpr uint32_t kReach = components == 4 ? 64 : (3 * kPartBytes + 64 + components - 1) / components;
     uint32_t i = 0;
-    for (; count - i >= kReach; i += 64) {
+    for (; count - i >= 64; i += 64) {
         const Pixels64 out = ColoursOf<components>(src + i, 64, planes);
         uint8_t* at = dst + size_t{i} * components;
-        for (uint32_t k = 0; k < 4; ++k) _mm512_storeu_si512(at + k * kPartBytes, out.part[k]);
+        for (uint32_t k = 0; k < components; ++k) _mm512_storeu_si512(at + 64 * k, out.part[k]);
     }
-    for (; i < count; i += 64) {
-        const uint32_t pixels = count - i < 64 ? count - i : 64;
-        const Pixels64 out = ColoursOf<components>(src + i, pixels, planes);
+    if (i < count) {
+        const uint32_t bytes = (count - i) * components;
+        const Pixels64 out = ColoursOf<components>(src + i, count - i, planes);
         uint8_t* at = dst + size_t{i} * components;
-        for (uint32_t k = 0; k < 4 && pixels * components > k * kPartBytes; ++k) {
-            const uint32_t left = pixels * components - k * kPartBytes;
-            const __mmask64 bytes = FirstBytes(left < kPartBytes ? left : kPartBytes);
-            _mm512_mask_storeu_epi8(at + k * kPartBytes, bytes, out.part[k]);
-        }
+        for (uint32_t k = 0; k < components && bytes > 64 * k; ++k)
+            _mm512_mask_storeu_epi8(at + 64 * k, FirstBytes(bytes - 64 * k), out.part[k]);
     }
 }
 
