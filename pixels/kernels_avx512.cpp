@@ -110,11 +110,40 @@ constexpr ThreeBytePixels MakeThreeBytePixels() {
 
 constexpr ThreeBytePixels kThreeBytePixels = MakeThreeBytePixels();
 
-// The output bytes of `components`-byte pixels for the 64 indices at src, of
-// which the first `pixels` are loaded.
+// Where the index of each of the 8 pixels of a 64-bit lane lies, for the
+// lane's first source byte in its low byte: the lowest bit of its field (of
+// `bits` bits, the leftmost pixel in a byte's top bits); and the source
+// byte of each byte of a lane, pixels 8q to 8q + 7 in lane q.
+template <uint32_t bits>
+struct PackedOrders {
+    PackOrder fieldStart;
+    PackOrder spread;
+
+    constexpr PackedOrders() : fieldStart(), spread() {
+        fieldStart = MakeOrder(64, [](int32_t k) {
+            const int32_t bit = (k % 8) * static_cast<int32_t>(bits);
+            return bit / 8 * 8 + 8 - bit % 8 - static_cast<int32_t>(bits);
+        });
+        spread = MakeOrder(64, [](int32_t k) { return k / 8 * static_cast<int32_t>(bits) + k % 8; });
+    }
+};
+
+// The first `pixels` of 64 indices at src, one a byte: of 8 bits, or of 1,
+// 2 or 4, several a source byte, the leftmost in its top bits. Bytes past
+// the pixels' bytes are not read.
+template <uint32_t bits>
+BMP_TARGET_AVX512 inline __m512i IndicesAt(const uint8_t* src, uint32_t pixels) {
+    const __m512i bytes = _mm512_maskz_loadu_epi8(FirstBytes((pixels * bits + 7) / 8), src);
+    if (bits == 8) return bytes;
+    static constexpr PackedOrders<bits> kOrders{};
+    const __m512i lanes = _mm512_permutexvar_epi8(_mm512_load_si512(kOrders.spread.byte), bytes);
+    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_load_si512(kOrders.fieldStart.byte), lanes);
+    return _mm512_and_si512(fields, _mm512_set1_epi8(static_cast<char>((1u << bits) - 1)));
+}
+
+// The output bytes of `components`-byte pixels for 64 indices.
 template <uint32_t components>
-BMP_TARGET_AVX512 inline Pixels64 ColoursOf(const uint8_t* src, uint32_t pixels, const PalettePlanes& planes) {
-    const __m512i indices = _mm512_maskz_loadu_epi8(FirstBytes(pixels), src);
+BMP_TARGET_AVX512 inline Pixels64 ColoursOf(__m512i indices, const PalettePlanes& planes) {
     const __mmask64 high = _mm512_movepi8_mask(indices);
     const __m512i b0 = LookUp(planes.byte[0], indices, high), b1 = LookUp(planes.byte[1], indices, high);
     const __m512i b2 = LookUp(planes.byte[2], indices, high);
@@ -131,20 +160,20 @@ BMP_TARGET_AVX512 inline Pixels64 ColoursOf(const uint8_t* src, uint32_t pixels,
 
 // Whole steps of 64 indices with plain stores, then the rest in a step
 // under masks.
-template <uint32_t components>
+template <uint32_t bits, uint32_t components>
 BMP_TARGET_AVX512 inline void ExpandIndices(uint8_t* dst, const uint8_t* src, uint32_t count,
                                             const PaletteTable& palette) {
     PalettePlanes planes;
     for (uint32_t k = 0; k < components; ++k) planes.byte[k] = PlaneOf(palette.planes[k]);
     uint32_t i = 0;
     for (; count - i >= 64; i += 64) {
-        const Pixels64 out = ColoursOf<components>(src + i, 64, planes);
+        const Pixels64 out = ColoursOf<components>(IndicesAt<bits>(src + i / 8 * bits, 64), planes);
         uint8_t* at = dst + size_t{i} * components;
         for (uint32_t k = 0; k < components; ++k) _mm512_storeu_si512(at + 64 * k, out.part[k]);
     }
     if (i < count) {
         const uint32_t bytes = (count - i) * components;
-        const Pixels64 out = ColoursOf<components>(src + i, count - i, planes);
+        const Pixels64 out = ColoursOf<components>(IndicesAt<bits>(src + i / 8 * bits, count - i), planes);
         uint8_t* at = dst + size_t{i} * components;
         for (uint32_t k = 0; k < components && bytes > 64 * k; ++k)
             _mm512_mask_storeu_epi8(at + 64 * k, FirstBytes(bytes - 64 * k), out.part[k]);
@@ -237,12 +266,33 @@ BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_
 }
 
 BMP_TARGET_AVX512 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {
-    ExpandIndices<3>(dst, src, count, palette);
+    ExpandIndices<8, 3>(dst, src, count, palette);
 }
 
 BMP_TARGET_AVX512 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count,
                                          const PaletteTable& palette) {
-    ExpandIndices<4>(dst, src, count, palette);
+    ExpandIndices<8, 4>(dst, src, count, palette);
+}
+
+template <uint32_t components>
+BMP_TARGET_AVX512 inline void ExpandPacked(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
+                                           const PaletteTable& palette) {
+    if (bits == 4)
+        ExpandIndices<4, components>(dst, src, count, palette);
+    else if (bits == 2)
+        ExpandIndices<2, components>(dst, src, count, palette);
+    else
+        ExpandIndices<1, components>(dst, src, count, palette);
+}
+
+BMP_TARGET_AVX512 void ExpandPackedAvx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
+                                          const PaletteTable& palette) {
+    ExpandPacked<3>(dst, src, count, bits, palette);
+}
+
+BMP_TARGET_AVX512 void ExpandPackedTo32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
+                                              const PaletteTable& palette) {
+    ExpandPacked<4>(dst, src, count, bits, palette);
 }
 
 }  // namespace bmp

@@ -26,7 +26,7 @@ PaletteLookup::PaletteLookup(const PixelFormatInfo& format, uint32_t bitsPerPixe
                       (uint32_t{static_cast<uint8_t>(entry.blue >> 8)} << 16) | alpha;
     }
     table_.Set(colours);
-    if (bits_ == 8) return;
+    if (bits_ == 8 || FastKernels().expandPacked != nullptr) return;
     stride_ = StrideFor(bits_, pixelBytes_);
     groups_.assign(size_t{256} * stride_, 0);
     // The pixels of each 4-bit half of a source byte, then every byte's
@@ -95,9 +95,13 @@ void ExpandPacked(uint32_t bits, uint8_t* dst, const uint8_t* src, uint32_t coun
 }  // namespace
 
 void PaletteLookup::Expand(uint8_t* dst, const uint8_t* src, uint32_t count) const {
+    const RowKernels& kernels = FastKernels();
     if (bits_ == 8) {
-        if (pixelBytes_ == 4) FastKernels().expand8To32(dst, src, count, table_);
-        else FastKernels().expand8(dst, src, count, table_);
+        if (pixelBytes_ == 4) kernels.expand8To32(dst, src, count, table_);
+        else kernels.expand8(dst, src, count, table_);
+    } else if (kernels.expandPacked != nullptr) {
+        if (pixelBytes_ == 4) kernels.expandPackedTo32(dst, src, count, bits_, table_);
+        else kernels.expandPacked(dst, src, count, bits_, table_);
     } else if (pixelBytes_ == 4) {
         ExpandPacked<4>(bits_, dst, src, count, groups_.data());
     } else {

@@ -2,8 +2,9 @@
 // the colour of every index, and for 1-, 2- and 4-bit images the colours of
 // every source byte's 8, 4 or 2 pixels together, so that one lookup and one
 // copy make several pixels, for RGB rows, and for RGBA rows with an opaque
-// alpha byte. The tests compare them with a plain reference that expands one
-// index at a time.
+// alpha byte; where the processor has a vector kernel for packed indices,
+// it takes their place. The tests compare them with a plain reference that
+// expands one index at a time.
 #pragma once
 
 #include "pixels/pixel_receptor.h"

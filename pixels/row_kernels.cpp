@@ -11,20 +11,20 @@ namespace {
 constexpr RowKernels kPlain = {&SwapRedBlue24Plain, &SwapRedBlueTo32Plain, &Shuffle32Plain,
                                &Expand8Plain,       &PackRgb555Plain,      &Fill24Plain,
                                &Unpack16Plain,      &Expand8To32Plain,     &Fill24PairPlain,
-                               &PaletteEntriesPlain};
+                               &PaletteEntriesPlain, nullptr,              nullptr};
 #if defined(__i386__) || defined(__x86_64__)
 constexpr RowKernels kSsse3 = {&SwapRedBlue24Ssse3, &SwapRedBlueTo32Ssse3, &Shuffle32Ssse3,
                                &Expand8Ssse3,       &PackRgb555Ssse3,      &Fill24Ssse3,
                                &Unpack16Plain,      &Expand8To32Plain,     &Fill24PairSsse3,
-                               &PaletteEntriesSsse3};
+                               &PaletteEntriesSsse3, nullptr,              nullptr};
 constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle32Avx2,
                               &Expand8Avx2,       &PackRgb555Avx2,      &Fill24Ssse3,
                               &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3,
-                              &PaletteEntriesSsse3};
+                              &PaletteEntriesSsse3, nullptr,            nullptr};
 constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx512, &SwapRedBlueTo32Avx2, &Shuffle32Avx512,
                                 &Expand8Avx512,       &PackRgb555Avx512,    &Fill24Ssse3,
                                 &Unpack16Avx2,        &Expand8To32Avx512,   &Fill24PairSsse3,
-                                &PaletteEntriesSsse3};
+                                &PaletteEntriesSsse3, &ExpandPackedAvx512,  &ExpandPackedTo32Avx512};
 #else
 constexpr RowKernels kSsse3 = kPlain;
 constexpr RowKernels kAvx2 = kPlain;
@@ -34,7 +34,7 @@ constexpr RowKernels kAvx512 = kPlain;
 constexpr RowKernels kNeon = {&SwapRedBlue24Neon, &SwapRedBlueTo32Neon, &Shuffle32Neon,
                               &Expand8Neon,       &PackRgb555Neon,      &Fill24Neon,
                               &Unpack16Neon,      &Expand8To32Neon,     &Fill24PairNeon,
-                              &PaletteEntriesNeon};
+                              &PaletteEntriesNeon, nullptr,            nullptr};
 #else
 constexpr RowKernels kNeon = kPlain;
 #endif

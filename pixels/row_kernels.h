@@ -75,6 +75,14 @@ struct RowKernels {
     // read) to the receptor's 8-byte PaletteEntry16: flags 0, then red,
     // green and blue times 257, which is each byte twice.
     void (*paletteEntries)(uint8_t* dst, const uint8_t* src, uint32_t count);
+    // Indices of `bits` (1, 2 or 4) bits, several a byte, the leftmost in
+    // its top bits, to 3- or 4-byte colours as expand8 and expand8To32 make
+    // them; reads (count * bits + 7) / 8 bytes. Null where the level has
+    // none: the palette's tables of each byte's colours serve (see
+    // PaletteLookup).
+    void (*expandPacked)(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits, const PaletteTable& palette);
+    void (*expandPackedTo32)(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
+                             const PaletteTable& palette);
 };
 
 const RowKernels& KernelsFor(CpuLevel level);  // a level the processor supports
