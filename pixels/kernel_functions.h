@@ -49,6 +49,9 @@ void PackRgb555Avx512(uint8_t* dst, const uint8_t* src, uint32_t count);
 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle);
 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette);
+void Unpack16Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks, uint32_t components);
+void Fill24Avx512(uint8_t* dst, uint32_t colour, uint32_t count);
+void Fill24PairAvx512(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count);
 void ExpandPackedAvx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits, const PaletteTable& palette);
 void ExpandPackedTo32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
                             const PaletteTable& palette);

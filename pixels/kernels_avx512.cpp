@@ -9,9 +9,11 @@
 // stores under masks, which touch no byte outside the row.
 // The kernels to 3-byte pixels (the 24-bit swap, 32-bit pixels to three
 // bytes) take 16 pixels a step by one byte permute, and the 5-5-5 packing 32
-// by two. (The other kernels of this level are the AVX2 ones: a 512-bit
-// 24-bit to 32-bit kernel made decodes no faster, whether or not its stores
-// were aligned to cache lines.)
+// by two. 16-bit pixels are unpacked 32 a step, their components paired in
+// 16-bit lanes and put together by permutes; fills of one or two 3-byte
+// colours store 192 bytes a step. (The other kernels of this level are the
+// AVX2 ones: a 512-bit 24-bit to 32-bit kernel made decodes no faster,
+// whether or not its stores were aligned to cache lines.)
 #include "pixels/kernel_functions.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -249,6 +251,33 @@ BMP_TARGET_AVX512 void SwapRedBlue24Avx512(uint8_t* dst, const uint8_t* src, uin
     PermuteTo3<3>(dst, src, count, _mm512_load_si512(kSwapOrder.byte));
 }
 
+// Byte k of vector v of a fill of two alternating 3-byte colours: byte
+// (64v + k) % 6 of the pair; 192 bytes hold a whole number of pairs.
+constexpr PackOrder kPairOrder[3] = {MakeOrder(64, [](int32_t k) { return k % 6; }),
+                                     MakeOrder(64, [](int32_t k) { return (64 + k) % 6; }),
+                                     MakeOrder(64, [](int32_t k) { return (128 + k) % 6; })};
+
+// 192 bytes a step, then the rest by three stores under masks, which touch
+// no byte past the pixels (and leave the fill without a branch on how many
+// bytes are left, which varies from run to run).
+BMP_TARGET_AVX512 void Fill24PairAvx512(uint8_t* dst, uint32_t first, uint32_t second, uint32_t count) {
+    const uint64_t pair = (first & 0xFFFFFFu) | (uint64_t{second & 0xFFFFFFu} << 24);
+    const __m512i both = _mm512_set1_epi64(static_cast<long long>(pair));
+    __m512i pattern[3];
+    for (uint32_t v = 0; v < 3; ++v) pattern[v] = _mm512_permutexvar_epi8(_mm512_load_si512(kPairOrder[v].byte), both);
+    const uint64_t bytes = uint64_t{count} * 3;
+    uint64_t at = 0;
+    for (; bytes - at >= 192; at += 192)
+        for (uint32_t v = 0; v < 3; ++v) _mm512_storeu_si512(dst + at + 64 * v, pattern[v]);
+    const uint32_t left = static_cast<uint32_t>(bytes - at);
+    for (uint32_t v = 0; v < 3; ++v)
+        _mm512_mask_storeu_epi8(dst + at + 64 * v, FirstBytes(left > 64 * v ? left - 64 * v : 0), pattern[v]);
+}
+
+BMP_TARGET_AVX512 void Fill24Avx512(uint8_t* dst, uint32_t colour, uint32_t count) {
+    Fill24PairAvx512(dst, colour, colour, count);
+}
+
 BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const ByteShuffle& shuffle) {
     if (shuffle.outBytes != 3) {
         // 4-byte pixels: 32-byte steps are as fast, the stores setting the pace.
@@ -263,6 +292,92 @@ BMP_TARGET_AVX512 void Shuffle32Avx512(uint8_t* dst, const uint8_t* src, uint32_
     const __m512i component =
         _mm512_and_si512(_mm512_permutexvar_epi8(_mm512_load_si512(kComponentOf.byte), each), _mm512_set1_epi8(3));
     PermuteTo3<4>(dst, src, count, _mm512_add_epi8(_mm512_load_si512(kPixelStart.byte), component));
+}
+
+namespace {
+
+// One field's steps for 32 16-bit lanes at once.
+struct Field16 {
+    __m128i shift, drop, keep;
+    __m512i mask, repeat;
+};
+
+BMP_TARGET_AVX512 inline Field16 Field16Of(const FieldSteps& f) {
+    // Shifts of 16 or more clear a lane, as the plain kernel's wider shift
+    // clears the field.
+    return {_mm_cvtsi32_si128(static_cast<int32_t>(f.shift)), _mm_cvtsi32_si128(static_cast<int32_t>(f.drop)),
+            _mm_cvtsi32_si128(static_cast<int32_t>(f.keep)), _mm512_set1_epi16(static_cast<int16_t>(f.mask & 0xFFFF)),
+            _mm512_set1_epi16(static_cast<int16_t>(f.repeat))};
+}
+
+// The field's 8-bit value in the low byte of each lane (the high byte 0).
+BMP_TARGET_AVX512 inline __m512i Component16(__m512i pixels, const Field16& f) {
+    const __m512i field = _mm512_srl_epi16(_mm512_and_si512(_mm512_srl_epi16(pixels, f.shift), f.mask), f.drop);
+    return _mm512_srl_epi16(_mm512_mullo_epi16(field, f.repeat), f.keep);
+}
+
+// Where each output byte of 32 pixels comes from, vector p holding output
+// bytes 64p to 64p + 63 (of 96 or 128): the pixels' first two components
+// side by side in 16-bit lanes (bytes 0-63), then the others likewise
+// (64-127).
+template <uint32_t components>
+constexpr PackOrder MakeUnpack16Order(int32_t part) {
+    return MakeOrder(64, [part](int32_t k) {
+        const int32_t byte = 64 * part + k, pixel = byte / static_cast<int32_t>(components);
+        const int32_t component = byte % static_cast<int32_t>(components);
+        return component < 2 ? 2 * pixel + component : 64 + 2 * pixel + component - 2;
+    });
+}
+
+template <uint32_t components>
+struct Unpack16Orders {
+    PackOrder part[2];
+    constexpr Unpack16Orders() : part{MakeUnpack16Order<components>(0), MakeUnpack16Order<components>(1)} {}
+};
+
+// 32 pixels a step, the last under masks, which touch no byte outside the
+// rows: the components in 16-bit lanes, paired (red and green, blue and
+// alpha), and the output bytes put together from the pairs by one
+// two-vector permute for each 64 (of 96 or 128).
+template <uint32_t components>
+BMP_TARGET_AVX512 inline void Unpack16Pixels(uint8_t* dst, const uint8_t* src, uint32_t count,
+                                             const PixelFields& fields) {
+    static constexpr Unpack16Orders<components> kOrders{};
+    const Field16 red = Field16Of(fields.field[0]), green = Field16Of(fields.field[1]);
+    const Field16 blue = Field16Of(fields.field[2]), opacity = Field16Of(fields.field[components - 1]);
+    const __m512i order[2] = {_mm512_load_si512(kOrders.part[0].byte), _mm512_load_si512(kOrders.part[1].byte)};
+    for (uint32_t i = 0; i < count; i += 32) {
+        const uint32_t pixels = count - i < 32 ? count - i : 32;
+        const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(2 * pixels), src + 2 * size_t{i});
+        const __m512i rg = _mm512_or_si512(Component16(in, red), _mm512_slli_epi16(Component16(in, green), 8));
+        __m512i ba = Component16(in, blue);
+        if (components == 4) ba = _mm512_or_si512(ba, _mm512_slli_epi16(Component16(in, opacity), 8));
+        uint8_t* out = dst + size_t{i} * components;
+        const __m512i first = _mm512_permutex2var_epi8(rg, order[0], ba);
+        const __m512i second = _mm512_permutex2var_epi8(rg, order[1], ba);
+        if (pixels == 32) {
+            _mm512_storeu_si512(out, first);
+            if (components == 4)
+                _mm512_storeu_si512(out + 64, second);
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm512_castsi512_si256(second));
+        } else {
+            const uint32_t bytes = pixels * components;
+            _mm512_mask_storeu_epi8(out, FirstBytes(bytes), first);
+            _mm512_mask_storeu_epi8(out + 64, FirstBytes(bytes > 64 ? bytes - 64 : 0), second);
+        }
+    }
+}
+
+}  // namespace
+
+BMP_TARGET_AVX512 void Unpack16Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const uint32_t* masks,
+                                      uint32_t components) {
+    const PixelFields fields = FieldsFor16(masks, components);
+    if (components == 4)
+        Unpack16Pixels<4>(dst, src, count, fields);
+    else
+        Unpack16Pixels<3>(dst, src, count, fields);
 }
 
 BMP_TARGET_AVX512 void Expand8Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, const PaletteTable& palette) {

@@ -22,8 +22,8 @@ constexpr RowKernels kAvx2 = {&SwapRedBlue24Avx2, &SwapRedBlueTo32Avx2, &Shuffle
                               &Unpack16Avx2,      &Expand8To32Avx2,     &Fill24PairSsse3,
                               &PaletteEntriesSsse3, nullptr,            nullptr};
 constexpr RowKernels kAvx512 = {&SwapRedBlue24Avx512, &SwapRedBlueTo32Avx2, &Shuffle32Avx512,
-                                &Expand8Avx512,       &PackRgb555Avx512,    &Fill24Ssse3,
-                                &Unpack16Avx2,        &Expand8To32Avx512,   &Fill24PairSsse3,
+                                &Expand8Avx512,       &PackRgb555Avx512,    &Fill24Avx512,
+                                &Unpack16Avx512,      &Expand8To32Avx512,   &Fill24PairAvx512,
                                 &PaletteEntriesSsse3, &ExpandPackedAvx512,  &ExpandPackedTo32Avx512};
 #else
 constexpr RowKernels kSsse3 = kPlain;
