@@ -158,6 +158,13 @@ void RleDecodeState::Literal4(const uint8_t* data, uint32_t count) {
     const uint32_t stored = Mark(count);
     if (stored == 0) return;
     const uint32_t whole = stored / 2;  // bytes both of whose pixels are stored
+    const RowKernels& kernels = FastKernels();
+    if (palette != nullptr && kernels.expandPacked != nullptr) {
+        if (colourBytes == 3) kernels.expandPacked(Pixel(x), data, stored, 4, *palette);
+        else kernels.expandPackedTo32(Pixel(x), data, stored, 4, *palette);
+        x += stored;
+        return;
+    }
     if (palette != nullptr) {
         uint8_t* out = Pixel(x);
         const uint32_t pairBytes = 2 * colourBytes;
