@@ -18,9 +18,11 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 // GCC 12's 512-bit intrinsics start some results from a deliberately
-// undefined vector, which its flow analysis reports.
+// undefined vector, which its flow analysis reports (as maybe or surely
+// uninitialized, depending on the target).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -136,11 +138,14 @@ struct PackedOrders {
 template <uint32_t bits>
 BMP_TARGET_AVX512 inline __m512i IndicesAt(const uint8_t* src, uint32_t pixels) {
     const __m512i bytes = _mm512_maskz_loadu_epi8(FirstBytes((pixels * bits + 7) / 8), src);
-    if (bits == 8) return bytes;
-    static constexpr PackedOrders<bits> kOrders{};
-    const __m512i lanes = _mm512_permutexvar_epi8(_mm512_load_si512(kOrders.spread.byte), bytes);
-    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_load_si512(kOrders.fieldStart.byte), lanes);
-    return _mm512_and_si512(fields, _mm512_set1_epi8(static_cast<char>((1u << bits) - 1)));
+    if constexpr (bits == 8) {
+        return bytes;
+    } else {
+        static constexpr PackedOrders<bits> kOrders{};
+        const __m512i lanes = _mm512_permutexvar_epi8(_mm512_load_si512(kOrders.spread.byte), bytes);
+        const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_load_si512(kOrders.fieldStart.byte), lanes);
+        return _mm512_and_si512(fields, _mm512_set1_epi8(static_cast<char>((1u << bits) - 1)));
+    }
 }
 
 // The output bytes of `components`-byte pixels for 64 indices.
@@ -389,9 +394,11 @@ BMP_TARGET_AVX512 void Expand8To32Avx512(uint8_t* dst, const uint8_t* src, uint3
     ExpandIndices<8, 4>(dst, src, count, palette);
 }
 
+namespace {
+
 template <uint32_t components>
-BMP_TARGET_AVX512 inline void ExpandPacked(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
-                                           const PaletteTable& palette) {
+BMP_TARGET_AVX512 inline void ExpandPackedBits(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
+                                               const PaletteTable& palette) {
     if (bits == 4)
         ExpandIndices<4, components>(dst, src, count, palette);
     else if (bits == 2)
@@ -400,14 +407,16 @@ BMP_TARGET_AVX512 inline void ExpandPacked(uint8_t* dst, const uint8_t* src, uin
         ExpandIndices<1, components>(dst, src, count, palette);
 }
 
+}  // namespace
+
 BMP_TARGET_AVX512 void ExpandPackedAvx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
                                           const PaletteTable& palette) {
-    ExpandPacked<3>(dst, src, count, bits, palette);
+    ExpandPackedBits<3>(dst, src, count, bits, palette);
 }
 
 BMP_TARGET_AVX512 void ExpandPackedTo32Avx512(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t bits,
                                               const PaletteTable& palette) {
-    ExpandPacked<4>(dst, src, count, bits, palette);
+    ExpandPackedBits<4>(dst, src, count, bits, palette);
 }
 
 }  // namespace bmp

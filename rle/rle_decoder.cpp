@@ -44,7 +44,7 @@ RleDecodeState::RleDecodeState(uint32_t bitsPerPixel, uint32_t width_, uint32_t 
     const uint64_t rowBytes = palette != nullptr ? RowBytes(width, 8, colourBytes) : RowBytes(width, bits);
     row.resize(static_cast<size_t>(rowBytes) + 1);  // zero; +1: never empty
     if (palette != nullptr) FillColour(row.data(), palette->colours[0], width, colourBytes);
-    if (bits == 4 && palette != nullptr) {
+    if (bits == 4 && palette != nullptr && FastKernels().expandPacked == nullptr) {
         pairs.resize(256 * kPairBytes);
         for (uint32_t b = 0; b < 256; ++b) {
             uint8_t* entry = pairs.data() + size_t{b} * kPairBytes;
@@ -151,9 +151,10 @@ void RleDecodeState::Run4(uint32_t stored, uint8_t value) {
 }
 
 // Pixels of a literal run, two a byte (high nibble first), `count` of them
-// in (count + 1) / 2 bytes; those past the row are dropped. Colour rows take
-// a byte's two colours at once from the pair table; index rows take the
-// bytes as they are on an even column and shifted by a nibble on an odd one.
+// in (count + 1) / 2 bytes; those past the row are dropped. Colour rows go
+// to the packed-index vector kernel, or where the processor has none take a
+// byte's two colours at once from the pair table; index rows take the bytes
+// as they are on an even column and shifted by a nibble on an odd one.
 void RleDecodeState::Literal4(const uint8_t* data, uint32_t count) {
     const uint32_t stored = Mark(count);
     if (stored == 0) return;
