@@ -232,6 +232,21 @@ VekResult RleDecodeState::Feed(const uint8_t* data, size_t size) {
                     }
                     VekResult result = Escape(second);
                     if (result != kVekOk) return result;
+                    if (step == Step::kLiteral) {
+                        // A literal run whose bytes (and pad) are all at
+                        // hand is taken here, without leaving the loop.
+                        const uint32_t dataBytes = bits == 8 ? literalLeft : (literalLeft + 1) / 2;
+                        const uint32_t used = dataBytes + (literalPadded ? 1 : 0);
+                        if (static_cast<size_t>(end - data) < used) break;
+                        if (bits == 8)
+                            Literal8(data, literalLeft);
+                        else
+                            Literal4(data, literalLeft);
+                        data += used;
+                        literalLeft = 0;
+                        step = Step::kCode;
+                        continue;
+                    }
                     if (step != Step::kCode) break;
                 }
                 if (step == Step::kCode && data < end) {
