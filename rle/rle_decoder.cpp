@@ -211,8 +211,7 @@ VekResult RleDecodeState::Escape(uint8_t second) {
         return kVekOk;
     }
     literalLeft = second;
-    uint32_t dataBytes = bits == 8 ? second : (second + 1u) / 2;
-    literalPadded = (dataBytes & 1) != 0;
+    literalPadded = (LiteralBytes(second) & 1) != 0;
     step = Step::kLiteral;
     return kVekOk;
 }
@@ -235,13 +234,9 @@ VekResult RleDecodeState::Feed(const uint8_t* data, size_t size) {
                     if (step == Step::kLiteral) {
                         // A literal run whose bytes (and pad) are all at
                         // hand is taken here, without leaving the loop.
-                        const uint32_t dataBytes = bits == 8 ? literalLeft : (literalLeft + 1) / 2;
-                        const uint32_t used = dataBytes + (literalPadded ? 1 : 0);
+                        const uint32_t used = LiteralBytes(literalLeft) + (literalPadded ? 1 : 0);
                         if (static_cast<size_t>(end - data) < used) break;
-                        if (bits == 8)
-                            Literal8(data, literalLeft);
-                        else
-                            Literal4(data, literalLeft);
+                        Literal(data, literalLeft);
                         data += used;
                         literalLeft = 0;
                         step = Step::kCode;
@@ -276,23 +271,17 @@ VekResult RleDecodeState::Feed(const uint8_t* data, size_t size) {
                 if (result != kVekOk) return result;
                 break;
             }
-            case Step::kLiteral:
+            case Step::kLiteral: {
                 // As many of the run's bytes as are at hand.
-                if (bits == 8) {
-                    uint32_t take = static_cast<uint32_t>(std::min<size_t>(literalLeft, static_cast<size_t>(end - data)));
-                    Literal8(data, take);
-                    data += take;
-                    literalLeft -= take;
-                } else {
-                    const uint32_t take =
-                        static_cast<uint32_t>(std::min<size_t>((literalLeft + 1) / 2, static_cast<size_t>(end - data)));
-                    const uint32_t pixels = std::min(literalLeft, 2 * take);
-                    Literal4(data, pixels);
-                    data += take;
-                    literalLeft -= pixels;
-                }
+                const uint32_t take = static_cast<uint32_t>(
+                    std::min<size_t>(LiteralBytes(literalLeft), static_cast<size_t>(end - data)));
+                const uint32_t pixels = std::min(literalLeft, take * (8 / bits));
+                Literal(data, pixels);
+                data += take;
+                literalLeft -= pixels;
                 if (literalLeft == 0) step = literalPadded ? Step::kPad : Step::kCode;
                 break;
+            }
             case Step::kPad:
                 ++data;
                 step = Step::kCode;

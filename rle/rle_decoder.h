@@ -102,6 +102,10 @@ private:
     VekResult Move(uint32_t right, uint32_t down);
     VekResult Escape(uint8_t second);
     void Run(uint32_t count, uint8_t value);
+    // The bytes of `pixels` pixels of a literal run (two a byte for RLE4),
+    // pad aside; and `count` such pixels stored, by bit count.
+    uint32_t LiteralBytes(uint32_t pixels) const { return bits == 8 ? pixels : (pixels + 1) / 2; }
+    void Literal(const uint8_t* data, uint32_t count) { bits == 8 ? Literal8(data, count) : Literal4(data, count); }
     void Literal8(const uint8_t* data, uint32_t count);
     // RLE4: `stored` pixels of a run (all inside the row), and a literal run.
     void Run4(uint32_t stored, uint8_t value);
