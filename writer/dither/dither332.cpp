@@ -14,11 +14,13 @@ constexpr uint32_t kDitherSeeds[DitherGenerator::kWords] = {
     0xB17055A4u, 0xF4A0EC34u, 0x92D09DC4u, 0x07580D54u, 0x2EF34AE0u, 0xD96F938Fu, 0x4B9410F3u, 0x19A0ECF4u,
 };
 
-// Beyond these distances, starting again from the seed table is cheaper
-// than stepping back a step at a time, and jumping by the powers of the step
-// cheaper than stepping on in blocks of 32 steps.
+// Beyond this distance, starting again from the seed table is cheaper than
+// stepping back a step at a time.
 constexpr uint32_t kMaxSteppedBack = 512;
-constexpr uint32_t kMaxSteppedOn = 8192;
+// A jump by one power of the step costs about as much as 256 steps taken in
+// blocks of 32 (measured): so the powers from this one up are jumped by, and
+// the steps below it taken.
+constexpr uint32_t kLeastJump = 512;
 
 // The generator is linear over GF(2), and XOR acts on every bit position of
 // the words alike, so one step is a 32 x 32 bit matrix over the words. Seen
@@ -162,10 +164,8 @@ void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
         const bool restart = !known || back;
         if (restart) FromSeeds(a, residue);
         const uint32_t steps = to - (restart ? 0 : from);
-        if (steps <= kMaxSteppedOn)
-            StepOn(a, steps);
-        else
-            Jump(a, steps);
+        Jump(a, steps & ~(kLeastJump - 1));
+        StepOn(a, steps & (kLeastJump - 1));
     }
     a.steps = to;
 }

@@ -31,6 +31,9 @@ void RunDrawer::StartNextRow() {
 uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     if (rowAt_ >= span_.width) StartNextRow();
     const uint32_t pixels = span_.width;
+    // The ends are stored as they are made: a pass that added the row's start
+    // afterwards would load them back before the stores could forward.
+    const uint32_t rowStart = rowStart_;
     // A block: the generator stands at index 0 here, where each row's
     // seeding and each whole block leave it.
     uint32_t drawn = kBlockRuns;
@@ -44,7 +47,10 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     }
     uint32_t at = rowAt_;
     if (pixels - at >= drawn * kLongestRun) {
-        for (uint32_t k = 0; k < drawn; ++k) ends[k] = at += runs[k].length;
+        for (uint32_t k = 0; k < drawn; ++k) {
+            at += runs[k].length;
+            ends[k] = rowStart + at;
+        }
     } else {
         // The row ends within these runs: the last one is cut at its end,
         // and those past it are dropped, the generator left where drawing
@@ -52,7 +58,8 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
         uint32_t used = 0;
         while (used < drawn && at < pixels) {
             runs[used].length = static_cast<uint8_t>(std::min<uint32_t>(runs[used].length, pixels - at));
-            ends[used] = at += runs[used].length;
+            at += runs[used].length;
+            ends[used] = rowStart + at;
             ++used;
         }
         generator_.EndRowInBlock(4 * used);
@@ -65,23 +72,22 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
         if (drawn > 1 && runs[drawn - 1].length < kShortestRun) {
             // A block's last run, cut short: the row's first run is whole, so
             // it follows another of the block.
-            tail_ = DrawnTail{runs[drawn - 1], rowStart_ + ends[drawn - 2]};
+            tail_ = DrawnTail{runs[drawn - 1], ends[drawn - 2]};
             --drawn;
         } else if (pixels - at > 0 && pixels - at < kShortestRun) {
             // The row's last run will be short: drawn now, while the run
             // before it is still at hand.
             uint32_t values[4];
             generator_.Next(values);
-            tail_ = DrawnTail{MakeRun(values), rowStart_ + at};
+            tail_ = DrawnTail{MakeRun(values), rowStart + at};
             tail_.run.length = static_cast<uint8_t>(pixels - at);
             rowAt_ = pixels;
         }
         if (tail_.run.length > 0) {
             runs[drawn - 1].length = static_cast<uint8_t>(runs[drawn - 1].length + tail_.run.length);
-            ends[drawn - 1] = pixels;
+            ends[drawn - 1] = rowStart + pixels;
         }
     }
-    for (uint32_t k = 0; k < drawn; ++k) ends[k] += rowStart_;
     return drawn;
 }
 
