@@ -21,6 +21,9 @@ constexpr uint32_t kMaxSteppedBack = 512;
 // blocks of 32 (measured): so the powers from this one up are jumped by, and
 // the steps below it taken.
 constexpr uint32_t kLeastJump = 512;
+// Up to this many steps on or back are taken one at a time, each keeping the
+// values drawn; beyond, the values are drawn afresh after the steps.
+constexpr uint32_t kMaxMoved = 16;
 
 // The generator is linear over GF(2), and XOR acts on every bit position of
 // the words alike, so one step is a 32 x 32 bit matrix over the words. Seen
@@ -145,27 +148,71 @@ void Jump(AdvancedSeeds& a, uint32_t steps) {
     }
 }
 
+constexpr uint32_t kRing = AdvancedSeeds::kRing;
+
+// The values every lane draws, made afresh from the words, from place 0.
+void DrawAll(AdvancedSeeds& a) {
+    const Word* view = a.words + a.index;
+    a.first = 0;
+    DrawFromView([view](uint32_t i) -> const Word& { return view[i]; },
+                 [&a](uint32_t k, const Word& value) {
+                     for (uint32_t j = 0; j < kLanes; ++j) a.drawn[j][k] = a.drawn[j][k + kRing] = value[j];
+                 });
+}
+
+// Every lane's value put at place k of its ring (both copies).
+void PlaceDrawn(AdvancedSeeds& a, uint32_t k, const Word& value) {
+    for (uint32_t j = 0; j < kLanes; ++j) a.drawn[j][k] = a.drawn[j][k + kRing] = value[j];
+}
+
+// A step back, the values drawn kept with it: from one step earlier the
+// first value drawn is the word at the index, and the rest are the values
+// drawn before but the last.
+void MoveBack(AdvancedSeeds& a) {
+    StepBack(a);
+    a.first = (a.first + kRing - 1) & (kRing - 1);
+    PlaceDrawn(a, a.first, a.words[a.index]);
+}
+
+// A step on, the values drawn kept with it: the first is dropped, and the
+// last is draw 31 from the new index.
+void MoveOn(AdvancedSeeds& a) {
+    StepOnce(a);
+    const Word* view = a.words + a.index;
+    PlaceDrawn(a, (a.first + DitherGenerator::kWords) & (kRing - 1), view[31] ^ view[14] ^ view[8]);
+    a.first = (a.first + 1) & (kRing - 1);
+}
+
 void StepOn(AdvancedSeeds& a, uint32_t steps) {
     for (; steps >= DitherGenerator::kWords; steps -= DitherGenerator::kWords) StepBlock(a);
     for (; steps > 0; --steps) StepOnce(a);
 }
 
-// The lanes of `residue` moved to `to` steps: stepped back from where they
-// stand where that is near and no farther than from the seed table, else
-// stepped on (or jumped) from there or, where they stand past `to` or for
-// another residue, from the seed table.
+// The lanes of `residue` moved to `to` steps, with the values they draw
+// there: a few steps either way one at a time, each keeping the values
+// drawn; else stepped back from where they stand where that is near and no
+// farther than from the seed table, or stepped on (or jumped) from there or,
+// where they stand past `to` or for another residue, from the seed table,
+// and the values drawn afresh.
 void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
     const bool known = a.valid && a.residue == residue;
     const uint32_t from = a.steps;
     const bool back = known && to < from;
-    if (back && from - to <= kMaxSteppedBack && from - to <= to) {
-        for (uint32_t n = to; n < from; ++n) StepBack(a);
+    if (known && !back && to - from <= kMaxMoved) {
+        for (uint32_t n = from; n < to; ++n) MoveOn(a);
+    } else if (back && from - to <= kMaxMoved) {
+        for (uint32_t n = to; n < from; ++n) MoveBack(a);
     } else {
-        const bool restart = !known || back;
-        if (restart) FromSeeds(a, residue);
-        const uint32_t steps = to - (restart ? 0 : from);
-        Jump(a, steps & ~(kLeastJump - 1));
-        StepOn(a, steps & (kLeastJump - 1));
+        if (back && from - to <= kMaxSteppedBack && from - to <= to) {
+            for (uint32_t n = to; n < from; ++n) StepBack(a);
+        } else {
+            const bool restart = !known || back;
+            if (restart) FromSeeds(a, residue);
+            const uint32_t steps = to - (restart ? 0 : from);
+            Jump(a, steps & ~(kLeastJump - 1));
+            StepOn(a, steps & (kLeastJump - 1));
+        }
+        DrawAll(a);
     }
     a.steps = to;
 }
@@ -173,12 +220,22 @@ void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
 }  // namespace
 
 void DitherGenerator::SeedForRow(uint32_t rowIndex) {
-    Advance(rowStarts_, index_ % 4, rowIndex);
-    // The lane's words, a row apart.
-    const uint32_t* column = reinterpret_cast<const uint32_t*>(rowStarts_.words + rowStarts_.index) + index_ / 4;
-    DrawFromView([column](uint32_t i) { return column[AdvancedSeeds::kLanes * i]; },
-                 [this](uint32_t k, uint32_t value) { state_[k] = value; });
+    const uint32_t residue = index_ % 4;
+    Advance(rowStarts_, residue, rowIndex);
+    seeded_ = true;
+    seededAt_ = index_ / 4 * (2 * kRing) + rowStarts_.first;
     index_ = 0;
+    // The next row's values, in the direction this one came: by one step on
+    // or back, which leaves this row's values where they are.
+    if (seededBefore_ && rowIndex < lastRow_ && rowIndex > 0) {
+        MoveBack(rowStarts_);
+        rowStarts_.steps = rowIndex - 1;
+    } else if (seededBefore_ && rowIndex > lastRow_ && rowIndex < UINT32_MAX) {
+        MoveOn(rowStarts_);
+        rowStarts_.steps = rowIndex + 1;
+    }
+    lastRow_ = rowIndex;
+    seededBefore_ = true;
 }
 
 }  // namespace bmp

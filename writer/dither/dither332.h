@@ -12,6 +12,7 @@
 
 #include "pixels/cpu_level.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,14 +31,24 @@ public:
     // lane's 32 words from the index lie in consecutive rows. A row is one
     // vector of the compiler's (plain code where the target has none), aligned
     // no more than its words, so that no allocation needs to align it further.
+    //
+    // Beside them, the 32 values each lane draws from where it stands (the
+    // state a row seeded at `steps` takes), lane by lane, so that a seeding
+    // reads them as one block: lane j's are drawn[j][first .. first + 31].
+    // They lie in a ring of 64 places, each held twice over (drawn[j][i + 64]
+    // is drawn[j][i]): a step one way or the other stores one value a lane
+    // into places outside the 32 of where it started.
     struct AdvancedSeeds {
         static constexpr uint32_t kLanes = 8;
+        static constexpr uint32_t kRing = 2 * kWords;
         typedef uint32_t Word __attribute__((vector_size(4 * kLanes), aligned(4)));
         bool valid = false;
         uint32_t residue = 0;
         uint32_t steps = 0;
         uint32_t index = 0;
+        uint32_t first = 0;
         Word words[2 * kWords] = {};
+        uint32_t drawn[kLanes][2 * kRing] = {};
     };
 
     // A generator as every image starts with it: index 0.
@@ -46,11 +57,15 @@ public:
 
     // The next value: r = state[k]; the words 17 and 23 places on are
     // XORed with r; k moves on by one.
-    uint32_t Next() { return Step(state_, index_); }
+    uint32_t Next() {
+        TakeSeeded();
+        return Step(state_, index_);
+    }
     // The next `count` values, as that many calls of Next give them; the
     // index in a local, which the stores to the words cannot alias.
     template <uint32_t count>
     void Next(uint32_t (&values)[count]) {
+        TakeSeeded();
         uint32_t index = index_;
         for (uint32_t& value : values) value = Step(state_, index);
         index_ = index;
@@ -64,6 +79,7 @@ public:
             Next(out);
             return;
         }
+        TakeSeeded();
         DrawFromZero(out, std::make_index_sequence<kWords>());
     }
 
@@ -74,12 +90,23 @@ public:
     // index alone.
     void EndRowInBlock(uint32_t draws) { index_ = draws & (kWords - 1); }
 
-    // The state, for a kernel that draws a whole block itself, or null
-    // where the index is not 0. From index 0, kWords draws give
+    // For a kernel that draws a whole block itself: where it reads the state
+    // and where it writes the state it leaves (the generator's own), or null
+    // twice where the index is not 0. From index 0, kWords draws give
     // out[k] = state[k] ^ out[k - 17] ^ out[k - 23] (the terms that exist)
     // and leave state[j] ^ out[(j + 15) % kWords] ^ out[(j + 9) % kWords]
-    // behind, at index 0 again.
-    uint32_t* BlockState() { return index_ == 0 ? state_.data() : nullptr; }
+    // behind, at index 0 again. Right after a seeding the state is read
+    // where the seeding found it.
+    struct Block {
+        const uint32_t* from;
+        uint32_t* to;
+    };
+    Block BlockState() {
+        if (index_ != 0) return {nullptr, nullptr};
+        const uint32_t* from = seeded_ ? SeededWords() : state_.data();
+        seeded_ = false;
+        return {from, state_.data()};
+    }
 
     // The seeding before a row: the seed table is copied in, the generator
     // advanced rowIndex steps from the index the previous row left, then 32
@@ -88,13 +115,22 @@ public:
     // indices a row of runs leaves (multiples of 4, since a run takes four
     // values) is kept, side by side, and stepped on or back together to the
     // next row index; a distant one is jumped to with precomputed powers of
-    // the step. The 32 values are then drawn from the one the previous row's
-    // index picks, without changing it. Only single draws (Next), or a
-    // generator made at such an index, leave an index of another residue
-    // mod 4; the eight of that residue then take the place of those kept.
+    // the step. The 32 values each of the eight draws are kept beside them
+    // and moved with them, and the row's state is those of the one the
+    // previous row's index picks, read where they are kept (see BlockState).
+    // Only single draws (Next), or a generator made at such an index, leave
+    // an index of another residue mod 4; the eight of that residue then take
+    // the place of those kept. The eight are then moved on to the row most
+    // likely seeded next (the one past this in the direction from the row
+    // seeded before), so that their values are stored long before a block
+    // reads them: a load of values just stored waits for the stores.
     void SeedForRow(uint32_t rowIndex);
 
-    const std::array<uint32_t, kWords>& state() const { return state_; }
+    std::array<uint32_t, kWords> state() const {
+        std::array<uint32_t, kWords> words = state_;
+        if (seeded_) std::copy(SeededWords(), SeededWords() + kWords, words.begin());
+        return words;
+    }
     uint32_t index() const { return index_; }
 
 private:
@@ -120,9 +156,24 @@ private:
         return r;
     }
 
+    // The state as the last seeding left it, which it is until a draw.
+    const uint32_t* SeededWords() const { return &rowStarts_.drawn[0][0] + seededAt_; }
+    void TakeSeeded() {
+        if (!seeded_) return;
+        std::copy(SeededWords(), SeededWords() + kWords, state_.begin());
+        seeded_ = false;
+    }
+
     std::array<uint32_t, kWords> state_{};
     uint32_t index_ = 0;
     AdvancedSeeds rowStarts_;
+    // Whether the state is the seeded one in rowStarts_.drawn (from place
+    // seededAt_ there) rather than state_.
+    bool seeded_ = false;
+    uint32_t seededAt_ = 0;
+    // The row last seeded, and whether one was.
+    uint32_t lastRow_ = 0;
+    bool seededBefore_ = false;
 };
 
 // Writes `count` 3-3-2 indices to dst for `count` RGB pixels of src; rowIndex

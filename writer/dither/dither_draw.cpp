@@ -37,9 +37,9 @@ uint32_t RunDrawer::Draw(DrawnRun* runs, uint32_t* ends) {
     // A block: the generator stands at index 0 here, where each row's
     // seeding and each whole block leave it.
     uint32_t drawn = kBlockRuns;
-    uint32_t* state = generator_.BlockState();
-    if (drawBlock_ != nullptr && state != nullptr) {
-        drawBlock_(state, runs);
+    const DitherGenerator::Block block = drawBlock_ != nullptr ? generator_.BlockState() : DitherGenerator::Block{};
+    if (block.from != nullptr) {
+        drawBlock_(block.from, block.to, runs);
     } else {
         uint32_t values[DitherGenerator::kWords];
         generator_.NextBlock(values);

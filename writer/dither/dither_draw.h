@@ -25,15 +25,16 @@ static_assert(sizeof(DrawnRun) == 4, "a block's runs are written as 32 bytes at 
 
 constexpr uint32_t kBlockRuns = DitherGenerator::kWords / 4;
 
-// Draws a block of runs in one go: takes the generator's state at index 0
-// (DitherGenerator::BlockState), leaves it as kWords draws leave it, and
-// writes the block's runs, in order.
-using DrawBlockRuns = void (*)(uint32_t* state, DrawnRun* runs);
+// Draws a block of runs in one go: reads the generator's state at index 0
+// from `from` and writes the state kWords draws leave to `state` (the two
+// of DitherGenerator::BlockState, which may be the same), and writes the
+// block's runs, in order.
+using DrawBlockRuns = void (*)(const uint32_t* from, uint32_t* state, DrawnRun* runs);
 #if defined(__i386__) || defined(__x86_64__)
-void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs);
+void DrawBlockRunsAvx2(const uint32_t* from, uint32_t* state, DrawnRun* runs);
 #endif
 #ifdef BMP_SIMD_NEON
-void DrawBlockRunsNeon(uint32_t* state, DrawnRun* runs);
+void DrawBlockRunsNeon(const uint32_t* from, uint32_t* state, DrawnRun* runs);
 #endif
 
 // Rows of one width, back to back: row k is image row first + k * step.

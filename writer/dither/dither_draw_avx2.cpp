@@ -46,10 +46,11 @@ BMP_TARGET_AVX2 inline __m256i RunFields(__m256i x) {
 
 }  // namespace
 
-BMP_TARGET_AVX2 void DrawBlockRunsAvx2(uint32_t* state, DrawnRun* runs) {
+BMP_TARGET_AVX2 void DrawBlockRunsAvx2(const uint32_t* from, uint32_t* state, DrawnRun* runs) {
+    const __m256i* in = reinterpret_cast<const __m256i*>(from);
+    const __m256i s0 = _mm256_loadu_si256(in), s1 = _mm256_loadu_si256(in + 1);
+    const __m256i s2 = _mm256_loadu_si256(in + 2), s3 = _mm256_loadu_si256(in + 3);
     __m256i* words = reinterpret_cast<__m256i*>(state);
-    const __m256i s0 = _mm256_loadu_si256(words), s1 = _mm256_loadu_si256(words + 1);
-    const __m256i s2 = _mm256_loadu_si256(words + 2), s3 = _mm256_loadu_si256(words + 3);
     const __m256i by7 = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6), by1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
     const __m256i zero = _mm256_setzero_si256();
 

@@ -42,10 +42,10 @@ inline uint32x4_t RunFields(uint32x4_t x) {
 
 }  // namespace
 
-void DrawBlockRunsNeon(uint32_t* state, DrawnRun* runs) {
+void DrawBlockRunsNeon(const uint32_t* from, uint32_t* state, DrawnRun* runs) {
     uint32x4_t s[kVectors], out[kVectors];
 #pragma GCC unroll 8
-    for (uint32_t j = 0; j < kVectors; ++j) s[j] = vld1q_u32(state + 4 * j);
+    for (uint32_t j = 0; j < kVectors; ++j) s[j] = vld1q_u32(from + 4 * j);
     const uint32x4_t zero = vdupq_n_u32(0);
     // Words 0..16 draw their state as it is; word k from 17 on takes
     // out[k - 17], from 23 on out[k - 23] too.
