@@ -108,15 +108,14 @@ void StepBack(AdvancedSeeds& a) {
     a.index = k;
 }
 
-// The next 32 values from the view v (word k of the state from the index),
+// The next 32 values from the view (word k of the state from the index),
 // without stepping: draw k reads its word after draws k - 17 and k - 23
 // XORed theirs into it, and those (below 17) read their words untouched, so
-// out[k] = v[k] ^ v[k - 17] ^ v[k - 23] (the terms that exist).
-template <typename View, typename Out>
-void DrawFromView(const View& v, const Out& out) {
-    for (uint32_t k = 0; k < 17; ++k) out(k, v(k));
-    for (uint32_t k = 17; k < 23; ++k) out(k, v(k) ^ v(k - 17));
-    for (uint32_t k = 23; k < DitherGenerator::kWords; ++k) out(k, v(k) ^ v(k - 17) ^ v(k - 23));
+// out[k] = view[k] ^ view[k - 17] ^ view[k - 23] (the terms that exist).
+void DrawFromView(const Word* view, Word (&out)[DitherGenerator::kWords]) {
+    for (uint32_t k = 0; k < 17; ++k) out[k] = view[k];
+    for (uint32_t k = 17; k < 23; ++k) out[k] = view[k] ^ view[k - 17];
+    for (uint32_t k = 23; k < DitherGenerator::kWords; ++k) out[k] = view[k] ^ view[k - 17] ^ view[k - 23];
 }
 
 // 32 steps of every lane at once: the view turns to index 0, and each word
@@ -125,8 +124,7 @@ void DrawFromView(const View& v, const Out& out) {
 void StepBlock(AdvancedSeeds& a) {
     const Word* view = a.words + a.index;
     Word out[DitherGenerator::kWords], next[DitherGenerator::kWords];
-    DrawFromView([view](uint32_t i) -> const Word& { return view[i]; },
-                 [&out](uint32_t k, const Word& value) { out[k] = value; });
+    DrawFromView(view, out);
     for (uint32_t i = 0; i < DitherGenerator::kWords; ++i)
         next[i] = view[i] ^ out[(i + 15) & kMask] ^ out[(i + 9) & kMask];
     SetView(a, next);
@@ -150,19 +148,17 @@ void Jump(AdvancedSeeds& a, uint32_t steps) {
 
 constexpr uint32_t kRing = AdvancedSeeds::kRing;
 
-// The values every lane draws, made afresh from the words, from place 0.
-void DrawAll(AdvancedSeeds& a) {
-    const Word* view = a.words + a.index;
-    a.first = 0;
-    DrawFromView([view](uint32_t i) -> const Word& { return view[i]; },
-                 [&a](uint32_t k, const Word& value) {
-                     for (uint32_t j = 0; j < kLanes; ++j) a.drawn[j][k] = a.drawn[j][k + kRing] = value[j];
-                 });
-}
-
 // Every lane's value put at place k of its ring (both copies).
 void PlaceDrawn(AdvancedSeeds& a, uint32_t k, const Word& value) {
     for (uint32_t j = 0; j < kLanes; ++j) a.drawn[j][k] = a.drawn[j][k + kRing] = value[j];
+}
+
+// The values every lane draws, made afresh from the words, from place 0.
+void DrawAll(AdvancedSeeds& a) {
+    Word out[DitherGenerator::kWords];
+    DrawFromView(a.words + a.index, out);
+    for (uint32_t k = 0; k < DitherGenerator::kWords; ++k) PlaceDrawn(a, k, out[k]);
+    a.first = 0;
 }
 
 // A step back, the values drawn kept with it: from one step earlier the

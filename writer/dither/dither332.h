@@ -29,8 +29,10 @@ public:
     // one index: seen from that index, word i of lane j is words[index + i][j].
     // The words are held twice over (words[i + 32] is words[i]), so that every
     // lane's 32 words from the index lie in consecutive rows. A row is one
-    // vector of the compiler's (plain code where the target has none), aligned
-    // no more than its words, so that no allocation needs to align it further.
+    // vector of the compiler's (plain code where the target has none), with
+    // the vector's own alignment: clang loses a lesser alignment given to the
+    // vector type through references to its values, and loads them as if
+    // aligned to the vector.
     //
     // Beside them, the 32 values each lane draws from where it stands (the
     // state a row seeded at `steps` takes), lane by lane, so that a seeding
@@ -41,7 +43,7 @@ public:
     struct AdvancedSeeds {
         static constexpr uint32_t kLanes = 8;
         static constexpr uint32_t kRing = 2 * kWords;
-        typedef uint32_t Word __attribute__((vector_size(4 * kLanes), aligned(4)));
+        typedef uint32_t Word __attribute__((vector_size(4 * kLanes)));
         bool valid = false;
         uint32_t residue = 0;
         uint32_t steps = 0;
