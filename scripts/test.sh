@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test on every target: Linux x86-64, Linux 32-bit,
 # 32- and 64-bit Windows under wine, Linux ARM64 under qemu, an ASan+UBSan
-# build, and a bounded fuzz run; the linux64 run also builds, installs and
-# removes the Debian package.
+# build, an optimised clang build, and a bounded fuzz run; the linux64 run
+# also builds, installs and removes the Debian package.
 # Usage: scripts/test.sh [preset...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(linux64 linux32 win32 win64 arm64 asan fuzz)
+[ ${#presets[@]} -gt 0 ] || presets=(linux64 linux32 win32 win64 arm64 asan clang fuzz)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
