@@ -217,21 +217,22 @@ void Advance(AdvancedSeeds& a, uint32_t residue, uint32_t to) {
 
 void DitherGenerator::SeedForRow(uint32_t rowIndex) {
     const uint32_t residue = index_ % 4;
+    const bool seededBefore = rowStarts_.valid;
     Advance(rowStarts_, residue, rowIndex);
     seeded_ = true;
     seededAt_ = index_ / 4 * (2 * kRing) + rowStarts_.first;
     index_ = 0;
     // The next row's values, in the direction this one came: by one step on
-    // or back, which leaves this row's values where they are.
-    if (seededBefore_ && rowIndex < lastRow_ && rowIndex > 0) {
+    // or back, which leaves this row's values where they are (taken here
+    // rather than through Advance, whose choice of way costs every row).
+    if (seededBefore && rowIndex < lastRow_ && rowIndex > 0) {
         MoveBack(rowStarts_);
         rowStarts_.steps = rowIndex - 1;
-    } else if (seededBefore_ && rowIndex > lastRow_ && rowIndex < UINT32_MAX) {
+    } else if (seededBefore && rowIndex > lastRow_ && rowIndex < UINT32_MAX) {
         MoveOn(rowStarts_);
         rowStarts_.steps = rowIndex + 1;
     }
     lastRow_ = rowIndex;
-    seededBefore_ = true;
 }
 
 }  // namespace bmp

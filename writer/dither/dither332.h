@@ -173,9 +173,8 @@ private:
     // seededAt_ there) rather than state_.
     bool seeded_ = false;
     uint32_t seededAt_ = 0;
-    // The row last seeded, and whether one was.
+    // The row last seeded, once one was (rowStarts_ is then valid).
     uint32_t lastRow_ = 0;
-    bool seededBefore_ = false;
 };
 
 // Writes `count` 3-3-2 indices to dst for `count` RGB pixels of src; rowIndex
